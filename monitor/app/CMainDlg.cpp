@@ -321,6 +321,7 @@ void CMainDlg::FillDeviceList(int count) {
 
 void CMainDlg::SelectDevice() {
     HidSelectDevice(ComboGetCurSel(deviceListId));
+    emptyAnswers = {};
     // Their results tell nothing: a lost thermometer shows at the next reading.
     SendSelectionCommand(true);
     SendSelectionCommand(false);
@@ -505,7 +506,8 @@ void CMainDlg::SamplingPass() {
     dialog::UiThread::BlockingCall([this] { samplingBusy = false; });
 }
 
-bool CMainDlg::ShowReading(double reading) {
+bool CMainDlg::ShowReading(double answer) {
+    const double reading = emptyAnswers.Take(answer);
     const ReadingKind kind = ClassifyReading(reading);
     metrics.ReadingFailed(kind);
     switch (kind) {

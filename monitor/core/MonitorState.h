@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/core/ExtensionSettings.h"
+#include "monitor/core/SamplingRules.h"
 
 #include <array>
 #include <cstdint>
@@ -56,6 +57,9 @@ struct MonitorState {
     // answer or a failed exchange); innerCurrent keeps the last temperature,
     // or 0.0 after a failure.
     bool innerSkipped = false;
+    // Tells 0.0 degrees from an empty answer on the selected thermometer;
+    // each selection of a thermometer starts it afresh.
+    EmptyAnswerRule emptyAnswers;
     double innerCurrent = 0.0;
     double innerMax = 0.0;
     double innerMin = 0.0;

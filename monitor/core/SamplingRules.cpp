@@ -2,7 +2,15 @@
 
 #include "monitor/core/TextNumbers.h"
 
+#include <cmath>
+
 namespace kelvo {
+namespace {
+
+// What the protocol gives for the answer 0x00 0x00.
+constexpr double emptyAnswer = 777.0;
+
+} // namespace
 
 bool CountTick(int& counter, int limit) {
     const int old = counter;
@@ -19,12 +27,27 @@ ReadingKind ClassifyReading(double reading) {
     if (reading == 888.0 || reading == 999.0) {
         return ReadingKind::failure;
     }
-    if (reading == 777.0) {
+    if (reading == emptyAnswer) {
         // A thermometer in ice water answers 0x00 0x00 again and again; losing
         // the device over it would stop the monitor where it matters most.
         return ReadingKind::noData;
     }
     return reading == sensorErrorReading ? ReadingKind::sensorError : ReadingKind::temperature;
+}
+
+double EmptyAnswerRule::Take(double reading) {
+    constexpr double nearZero = 1.0;
+    const bool empty = reading == emptyAnswer;
+    const bool emptyBefore = lastEmpty;
+    lastEmpty = empty;
+    if (empty && (emptyBefore || (lastTemperature && std::abs(*lastTemperature) <= nearZero))) {
+        reading = 0.0;
+    }
+    // A sensor error or a failed exchange leaves the last temperature standing.
+    if (ClassifyReading(reading) == ReadingKind::temperature) {
+        lastTemperature = reading;
+    }
+    return reading;
 }
 
 double DisplayTemperature(double celsius, bool isCelsius, double calibration) {

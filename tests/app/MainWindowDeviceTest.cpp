@@ -152,6 +152,27 @@ TEST_F(MainWindowDeviceTest, ChoosingAnotherDeviceDuringAPassLetsThePassReadItsO
     EXPECT_EQ(window->ComboGetCurSel(deviceListId), 1) << "the user's choice stands";
 }
 
+// Whether an empty answer is 0.0 degrees depends on the thermometer's own
+// last reading, never on another's.
+TEST_F(MainWindowDeviceTest, AnotherDeviceStartsAfreshOnEmptyAnswers) {
+    WriteConfig("[ConfigInfo]\r\nReadInterval=1\r\n");
+    auto thermometers = std::make_shared<SimulatedHidPlatform>();
+    thermometers->AddThermometer(ParseSimulatedReadings("0.5"));
+    thermometers->AddThermometer(ParseSimulatedReadings("0,0"));
+    StartOn(thermometers);
+    Tick(readTimerId); // the first tick of interval 1 is not due yet
+    Tick(readTimerId); // reads 0.5 from the first
+    ASSERT_EQ(Text(innerReadoutId), "0.50 C");
+    window->deviceList->setCurrentIndex(1);
+    Q_EMIT window->deviceList->activated(1);
+    Tick(readTimerId); // hands 0.5 on
+    Tick(readTimerId); // the second's first empty answer: skipped
+    EXPECT_EQ(Text(innerReadoutId), "0.50 C");
+    EXPECT_FALSE(window->HasInnerTemperature());
+    Tick(readTimerId); // its second in a row: 0.0 degrees
+    EXPECT_EQ(Text(innerReadoutId), "0.00 C");
+}
+
 TEST_F(MainWindowDeviceTest, AThermometerOfAnotherTypeIsWarnedAboutAndRead) {
     auto thermometers = std::make_shared<SimulatedHidPlatform>(1);
     thermometers->SetTypeCode(0, 'Y');

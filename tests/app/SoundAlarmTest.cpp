@@ -81,6 +81,31 @@ TEST_F(SoundAlarmTest, AReadingBeyondTheBandPlaysOnEverySampleAndOneOnABoundNeve
     EXPECT_FALSE(window->samplingBusy);
 }
 
+// The sensor's 0x00 0x00 at exactly 0.0 degrees, as in a freezer or ice water.
+TEST_F(SoundAlarmTest, ZeroDegreesNearZeroIsRecordedAndSoundsTheAlarm) {
+    StartWithBand("0.5,0,0,-0.0625", "2", "8");
+    const AlsaCapture capture(folder.Path());
+    for (const char* reading : {"0.50 C", "0.00 C", "0.00 C", "-0.06 C"}) {
+        ReadAndHandOff();
+        ASSERT_EQ(TableCell(TableRows() - 1, 2), reading);
+        EXPECT_TRUE(capture.Played()) << reading << " is below the band";
+        capture.Clear();
+    }
+    EXPECT_EQ(TableRows(), 4);
+}
+
+TEST_F(SoundAlarmTest, AnEmptyAnswerFarFromZeroRecordsNothing) {
+    StartWithBand("22,0,22", "2", "30");
+    const AlsaCapture capture(folder.Path());
+    ReadAndHandOff();
+    Tick(readTimerId); // the empty answer: skipped, and the next pass reads again
+    ReadAndHandOff();
+    ASSERT_EQ(TableRows(), 2);
+    EXPECT_EQ(TableCell(0, 2), "22.00 C");
+    EXPECT_EQ(TableCell(1, 2), "22.00 C");
+    EXPECT_FALSE(capture.Played());
+}
+
 TEST_F(SoundAlarmTest, OnlyTheInnerAlarmIsEverCompared) {
     WriteConfig("[ConfigInfo]\r\nAutoOrManual=1\r\nReadInterval=1\r\nSoundAlarmInner=0\r\n"
                 "SoundAlarmInnerFile=Tone.wav\r\nSoundAlarmInnerUpper=0\r\n"

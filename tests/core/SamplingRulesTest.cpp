@@ -49,6 +49,32 @@ TEST(Readings, KindsConversionAndFormat) {
     EXPECT_EQ(FormatTemperature(-0.004, true), "-0.00 C");
 }
 
+// An empty answer (777) is 0.0 degrees only near 0 or after another empty answer.
+TEST(EmptyAnswers, AreZeroDegreesNearZeroOrTwiceInARow) {
+    struct Case {
+        std::vector<double> answers;
+        std::vector<double> taken;
+    };
+    const Case cases[] = {
+        {{0.5, 777, 777, -0.0625}, {0.5, 0.0, 0.0, -0.0625}},
+        {{22, 777, 22}, {22, 777, 22}},
+        {{22, 777, 777, 777}, {22, 777, 0.0, 0.0}},
+        {{777, 5}, {777, 5}},
+        {{-1.0, 777}, {-1.0, 0.0}},
+        {{1.0625, 777}, {1.0625, 777}},
+        {{0.25, -100, 777}, {0.25, -100, 0.0}},
+        {{777, -100, 777}, {777, -100, 777}},
+    };
+    for (const Case& example : cases) {
+        EmptyAnswerRule rule;
+        std::vector<double> taken;
+        for (double answer : example.answers) {
+            taken.push_back(rule.Take(answer));
+        }
+        EXPECT_EQ(taken, example.taken) << ::testing::PrintToString(example.answers);
+    }
+}
+
 TEST(Statistics, HalfWeightAverageAndExtremes) {
     bool pending = true;
     double maximum = 0, minimum = 0, average = 0;
