@@ -161,7 +161,8 @@ void CSettingPage::OnCalibrate() {
         owner->devicePause(calibrationWait);
     }
     WriteCalibration();
-    if (reading) {
+    // The wait served the window: a "Stop" clicked meanwhile stands.
+    if (reading && owner->IsDlgButtonChecked(mainwindow::readingId)) {
         owner->SetTimer(mainwindow::readTimerId, readTimerPeriod);
     }
 }

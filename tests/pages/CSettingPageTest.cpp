@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QLineEdit>
+#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
@@ -294,6 +295,18 @@ TEST_F(CalibrationTest, AFailedWriteSaysChangeErrorAndKeepsTheOffsets) {
     EXPECT_EQ(messages, (std::vector<std::string>{calibrationFailedMessage}));
     EXPECT_DOUBLE_EQ(window->innerCalibration, 0.0);
     EXPECT_TRUE(window->IsTimerRunning(readTimerId));
+}
+
+// The wait for a running pass serves the window, and with it a click on "Stop".
+TEST_F(CalibrationTest, StopClickedWhileWaitingForThePassStaysStopped) {
+    StartRecordingPauses(1);
+    window->StartSamplingPass(); // waits for the window before its exchange
+    QTimer::singleShot(0, [this] { window->Item<QAbstractButton>(stopId)->click(); });
+    Calibrate("1.0");
+    EXPECT_EQ(messages, (std::vector<std::string>{calibrationWrittenMessage}));
+    EXPECT_TRUE(window->IsDlgButtonChecked(stopId));
+    EXPECT_FALSE(window->IsTimerRunning(readTimerId)) << "reading restarted after Stop";
+    EXPECT_FALSE(window->IsTimerRunning(recordTimerId));
 }
 
 TEST_F(CalibrationTest, NoThermometerSaysChangeErrorWithoutStoppingAnything) {
