@@ -123,8 +123,8 @@ void CEmailPage::OnApply() {
     for (const auto& [id, name] : storedAsTyped) {
         if (BreaksRowFields(GetDlgItemText(id))) {
             MessageBox(std::string("The field \"") + name +
-                       "\" holds \"|^|\", which the configuration file cannot keep in a mail "
-                       "field. Nothing was applied.");
+                       "\" holds \"|^|\" or ends in \"|^\", which the configuration file "
+                       "cannot keep in a mail field. Nothing was applied.");
             return;
         }
     }

@@ -111,7 +111,9 @@ std::string FailureNote(const std::string& failure, std::time_t when) {
 }
 
 bool BreaksRowFields(const std::string& text) {
-    return text.find(rowTerminator) != std::string::npos;
+    // A field reads back whole only when its own terminator is the first one
+    // after its start: "|^|" inside it, or "|^" at its end ("Lab|^|^|"), is met first.
+    return (text + std::string(rowTerminator)).find(rowTerminator) != text.size();
 }
 
 } // namespace kelvo

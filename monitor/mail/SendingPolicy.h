@@ -58,7 +58,8 @@ std::string CounterLabel(int successes, int attempts);
 // its meaning in brackets.
 std::string FailureNote(const std::string& failure, std::time_t when);
 
-// Whether a text would shift the later fields of its row once stored.
+// Whether a text would shift the later fields of its row once stored: it
+// holds the row terminator "|^|", or ends in "|^".
 bool BreaksRowFields(const std::string& text);
 
 } // namespace kelvo

@@ -332,11 +332,19 @@ TEST_F(EmailPageTest, ApplyStoresTheControlsIntoTheSelectedRow) {
 TEST_F(EmailPageTest, ApplyRefusesAFieldHoldingTheRowTerminatorAndStoresNothing) {
     StartWith({StoredRow{}});
     const std::string before = FormatMailRow(window->mailRows, 0);
-    for (int id : {serverId, senderId, userNameId, recipientsId, subjectPrefixId}) {
-        SCOPED_TRACE("control " + std::to_string(id));
+    for (const auto& [id, text] : std::vector<std::pair<int, std::string>>{
+             {serverId, "left|^|right"},
+             {senderId, "left|^|right"},
+             {userNameId, "left|^|right"},
+             {recipientsId, "left|^|right"},
+             {subjectPrefixId, "left|^|right"},
+             {subjectPrefixId, "Lab|^"}, // stored as "Lab|^|^|", read back as "Lab"
+             {serverId, "|^"},
+         }) {
+        SCOPED_TRACE("control " + std::to_string(id) + ": " + text);
         page().ShowRow(0);
         messages.clear();
-        page().SetDlgItemText(id, "left|^|right");
+        page().SetDlgItemText(id, text);
         Click(page(), stopId);
         Pick(intervalListId, 4);
         Click(page(), applyId);

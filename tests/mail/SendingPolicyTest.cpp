@@ -1,6 +1,8 @@
 // When a due mail tick reports, what the report says, and what each failure of
 // the exchange is called; the exchange against a scripted loopback server.
 #include "monitor/mail/SendingPolicy.h"
+
+#include "monitor/core/MailConfigRow.h"
 #include "tests/mail/ScriptedSmtpServer.h"
 #include "tests/support/UtcTimeZone.h"
 
@@ -158,6 +160,26 @@ Report LoopbackReport(const std::string& recipients) {
     report.subject = "Lab Alarm:Inner=30.01";
     report.body = "HIDKelvo Alarm:Inner=30.01 2023-11-14 22:13:20";
     return report;
+}
+
+// A field is refused exactly when, stored and read back, it would not come
+// back whole with every later field in place.
+TEST(SendingPolicyTest, FieldsThatBreakTheRowAreThoseThatDoNotReadBack) {
+    const std::pair<const char*, bool> cases[] = {
+        {"Lab", false},   {"Lab|^|x", true}, {"Lab|^", true},  {"|^", true},
+        {"Lab|", false},  {"Lab^", false},   {"^|Lab", false}, {"|", false},
+        {"Lab^|^", true}, {"", false},       {"a|^|^", true},
+    };
+    for (const auto& [text, breaks] : cases) {
+        EXPECT_EQ(BreaksRowFields(text), breaks) << text;
+        MailConfigRows rows;
+        rows.subjectPrefix[0] = text;
+        rows.interval[0] = 7;
+        MailConfigRows reread;
+        ParseMailRow(reread, FormatMailRow(rows, 0), 0);
+        const bool readBack = reread.subjectPrefix[0] == text && reread.interval[0] == 7;
+        EXPECT_EQ(readBack, !breaks) << text;
+    }
 }
 
 TEST(DeliverReportTest, EachStepThatFailsHasItsOwnText) {
