@@ -424,7 +424,7 @@ void CMainDlg::OnClose() {
     if (ComboGetCount(deviceListId) >= 1) {
         SaveConfiguration();
     }
-    Dialog::OnClose();
+    EndDialog(dialog::idCancel);
 }
 
 void CMainDlg::ReadTick() {

@@ -133,6 +133,10 @@ public:
     dialog::TabControl* tabs = nullptr;
 
 protected:
+    // Return and Escape in any field would end the window without saving:
+    // the window ends only through OnClose, which saves.
+    void OnOK() override {}
+    void OnCancel() override {}
     bool event(QEvent* event) override;
     void OnCtlColor(int id, dialog::ControlColours& colours) override;
     void keyPressEvent(QKeyEvent* event) override;

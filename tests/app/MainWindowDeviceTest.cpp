@@ -226,12 +226,28 @@ TEST_F(MainWindowDeviceTest, ClosingSavesOnlyWithAThermometerListed) {
     EXPECT_LT(saved.find("Unit="), saved.find("TSCT="));
 }
 
-TEST_F(MainWindowDeviceTest, EscapeEndsTheWindowWithoutSaving) {
+// A habitual Return or Escape in a field must not throw the settings away.
+TEST_F(MainWindowDeviceTest, ReturnAndEscapeInAFieldLeaveTheWindowOpenAndClosingSaves) {
     Start(1);
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(window.get(), &escape);
-    EXPECT_EQ(window->result(), dialog::idCancel);
-    EXPECT_FALSE(std::filesystem::exists(folder / "Config.ini"));
+    std::vector<bool> openAfterKeys;
+    QTimer::singleShot(0, [&] {
+        QWidget* field = window->settingPage.GetDlgItem(settingpage::innerCalibrationId);
+        for (const auto& [key, modifiers] :
+             std::vector<std::pair<int, Qt::KeyboardModifiers>>{{Qt::Key_Return, Qt::NoModifier},
+                                                                {Qt::Key_Enter, Qt::KeypadModifier},
+                                                                {Qt::Key_Escape, Qt::NoModifier}}) {
+            QKeyEvent press(QEvent::KeyPress, key, modifiers);
+            QApplication::sendEvent(field, &press);
+            openAfterKeys.push_back(window->isVisible());
+        }
+        window->close(); // as the window's close button does
+        if (window->isVisible()) {
+            window->EndDialog(-1); // still open: end it so that the test goes on
+        }
+    });
+    EXPECT_EQ(window->DoModal(), dialog::idCancel);
+    EXPECT_EQ(openAfterKeys, (std::vector<bool>{true, true, true}));
+    EXPECT_TRUE(std::filesystem::exists(folder / "Config.ini")) << "closing saves";
 }
 
 } // namespace

@@ -190,11 +190,5 @@ TEST_F(MainWindowTest, ReadoutFontIsLargeAndFits) {
     EXPECT_LE(metrics.horizontalAdvance("-100.00 F"), readout->width());
 }
 
-TEST_F(MainWindowTest, EscapeEndsTheWindowAsCancel) {
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(window.get(), &escape);
-    EXPECT_EQ(window->result(), dialog::idCancel);
-}
-
 } // namespace
 } // namespace kelvo
