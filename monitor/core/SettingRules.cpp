@@ -49,14 +49,15 @@ std::array<std::uint8_t, 5> CalibrationBytes(std::uint8_t typeCode, double inner
 }
 
 SaveItemsEntry ReadSaveItems(std::string_view text) {
-    const int typed = ReadInteger(text);
+    // The number as a calibration is read ("2e4" is 20000), then its integer part.
+    const double typed = std::trunc(ReadRealOrInfinity(text));
     if (typed < fewestSaveItems) {
         return {fewestSaveItems, std::to_string(fewestSaveItems)};
     }
     if (typed > mostSaveItems) {
         return {mostSaveItems, std::to_string(mostSaveItems)};
     }
-    return {typed, {}};
+    return {static_cast<int>(typed), {}};
 }
 
 int FindWaveEntry(const std::vector<std::string>& entries, std::string_view name) {

@@ -21,7 +21,8 @@ bool IsValidCalibration(double offset);
 // 20 and 6: the device has always been written this way.
 std::array<std::uint8_t, 5> CalibrationBytes(std::uint8_t typeCode, double inner, double outer);
 
-// Rows per record file as typed: the leading number, held to 1..65535. When
+// Rows per record file as typed: the integer part of the leading number
+// (read as ReadRealOrInfinity reads it), held to 1..65535. When
 // the text does not say the value kept (0, no number, a negative number, or
 // above 65535), correctedText holds what the field must show instead.
 struct SaveItemsEntry {

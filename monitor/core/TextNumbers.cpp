@@ -1,6 +1,8 @@
 #include "monitor/core/TextNumbers.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace kelvo {
@@ -29,6 +31,40 @@ std::size_t SkipBlanks(std::string_view text) {
     return position;
 }
 
+// Whether a number ("12.5e-3": digits, point, exponent) that double cannot
+// hold is too large rather than too small: the power of ten of its first
+// significant digit, with the exponent added, is then positive.
+bool IsLargeMagnitude(std::string_view number) {
+    const std::size_t point = std::min(number.find('.'), number.size());
+    const std::size_t exponentMark = std::min(number.find_first_of("eE"), number.size());
+    long long order = 0;
+    bool significant = false;
+    for (std::size_t i = 0; i < std::min(point, exponentMark) && !significant; ++i) {
+        if (number[i] != '0') {
+            significant = true;
+            order = static_cast<long long>(std::min(point, exponentMark) - i) - 1;
+        }
+    }
+    for (std::size_t i = point + 1; i < exponentMark && !significant; ++i) {
+        if (number[i] != '0') {
+            significant = true;
+            order = -static_cast<long long>(i - point);
+        }
+    }
+    std::size_t digit = exponentMark + 1;
+    const bool negativeExponent = digit < number.size() && number[digit] == '-';
+    if (digit < number.size() && (number[digit] == '-' || number[digit] == '+')) {
+        ++digit;
+    }
+    // Held well inside long long: any exponent this large decides alone.
+    constexpr long long exponentCap = 1'000'000'000;
+    long long exponent = 0;
+    for (; digit < number.size(); ++digit) {
+        exponent = std::min(exponent * 10 + (number[digit] - '0'), exponentCap);
+    }
+    return order + (negativeExponent ? -exponent : exponent) > 0;
+}
+
 } // namespace
 
 int ReadInteger(std::string_view text) {
@@ -53,7 +89,7 @@ int ReadInteger(std::string_view text) {
     return static_cast<int>(value);
 }
 
-double ReadReal(std::string_view text) {
+double ReadRealOrInfinity(std::string_view text) {
     std::size_t start = SkipBlanks(text);
     const bool negative = start < text.size() && text[start] == '-';
     if (start < text.size() && (text[start] == '-' || text[start] == '+')) {
@@ -82,10 +118,21 @@ double ReadReal(std::string_view text) {
         }
     }
     double value = 0.0;
-    if (std::from_chars(text.data() + start, text.data() + end, value).ec != std::errc()) {
+    const std::errc error = std::from_chars(text.data() + start, text.data() + end, value).ec;
+    if (error == std::errc::result_out_of_range) {
+        // Too small a value is as good as 0; only too large a one has no value.
+        value = IsLargeMagnitude(text.substr(start, end - start))
+                    ? std::numeric_limits<double>::infinity()
+                    : 0.0;
+    } else if (error != std::errc()) {
         return 0.0;
     }
     return negative ? -value : value;
+}
+
+double ReadReal(std::string_view text) {
+    const double value = ReadRealOrInfinity(text);
+    return std::isinf(value) ? 0.0 : value;
 }
 
 bool ReadFlag(std::string_view text) {

@@ -17,6 +17,9 @@ int ReadInteger(std::string_view text);
 // digits with an optional decimal part ("." as the point) and exponent; 0 when
 // there is no such start, and 0 for a value beyond double.
 double ReadReal(std::string_view text);
+// The same, but a value beyond double reads as infinity with its sign, as
+// the C library reads it, for fields whose range check must refuse it.
+double ReadRealOrInfinity(std::string_view text);
 
 // Flags are stored as "1" and "0"; only "1" reads as true.
 bool ReadFlag(std::string_view text);

@@ -168,7 +168,8 @@ void CSettingPage::OnCalibrate() {
 }
 
 bool CSettingPage::ReadCalibration(int id, double& offset) {
-    offset = ReadReal(GetDlgItemText(id));
+    // A number too large for a double is out of range, not 0.
+    offset = ReadRealOrInfinity(GetDlgItemText(id));
     if (!IsValidCalibration(offset)) {
         MessageBox(calibrationRangeMessage);
         return false;

@@ -423,12 +423,15 @@ int Dialog::ComboGetCurSel(int id) const {
 
 bool Dialog::ComboSetCurSel(int id, int index) {
     auto* combo = Item<QComboBox>(id);
-    if (combo == nullptr || index < -1 || index >= combo->count()) {
+    if (combo == nullptr) {
         return false;
     }
+    // An index that names no entry clears the selection, as -1 does: a list
+    // never goes on showing an entry that its value no longer matches.
+    const bool valid = index >= 0 && index < combo->count();
     const QSignalBlocker blocker(combo); // only a user's pick raises a selection change
-    combo->setCurrentIndex(index);
-    return true;
+    combo->setCurrentIndex(valid ? index : -1);
+    return valid || index == -1;
 }
 
 std::string Dialog::ComboGetItemText(int id, int index) const {

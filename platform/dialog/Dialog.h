@@ -72,7 +72,8 @@ public:
     void ComboAddStrings(int id, const QStringList& texts);
     int ComboGetCount(int id) const;
     int ComboGetCurSel(int id) const;
-    bool ComboSetCurSel(int id, int index); // -1 clears the selection
+    // -1, or any index that names no entry (false then), clears the selection.
+    bool ComboSetCurSel(int id, int index);
     std::string ComboGetItemText(int id, int index) const;
     void ComboResetContent(int id);
 

@@ -49,6 +49,12 @@ TEST(SettingRulesTest, SaveItemsAreCorrectedIntoOneTo65535) {
         {"-5", 1, "1"},
         {"70000", 65535, "65535"},
         {"99999999999", 65535, "65535"},
+        {"2e4", 20000, ""}, // the number read, then its integer part
+        {"2.9", 2, ""},
+        {"0.5", 1, "1"},
+        {"65535.5", 65535, ""},
+        {"1e999", 65535, "65535"},
+        {"-1e999", 1, "1"},
     };
     for (const Case& test : cases) {
         const SaveItemsEntry entry = ReadSaveItems(test.typed);

@@ -8,7 +8,9 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <random>
+#include <string>
 
 namespace kelvo {
 namespace {
@@ -43,6 +45,24 @@ TEST(TextNumbers, RealsReadLikeAtof) {
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(ReadReal(text), expected) << '"' << text << '"';
     }
+}
+
+// Beyond double, too large reads as infinity, too small as 0, as strtod has it.
+TEST(TextNumbers, RealsBeyondDoubleReadAsInfinityOrZero) {
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    const std::pair<const char*, double> cases[] = {
+        {"1e999", infinity},     {"-1e999", -infinity},
+        {"1e-999", 0.0},         {"-1e-999", -0.0},
+        {".0001e313", infinity}, {"180e306", infinity},
+        {"0.001e-330", 0.0},     {"1e99999999999999999999", infinity},
+        {"1e308", 1e308},        {" 2.5x", 2.5},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(ReadRealOrInfinity(text), expected) << '"' << text << '"';
+    }
+    std::string longWhole(400, '9');
+    EXPECT_EQ(ReadRealOrInfinity(longWhole), infinity);
+    EXPECT_EQ(ReadRealOrInfinity("0." + std::string(400, '0') + "1"), 0.0);
 }
 
 // Formats as printf's "%0.2f" and "%0.1f" do in the C locale, rounding included.

@@ -114,6 +114,23 @@ TEST_F(SettingPageTest, StartUpShowsTheStoredSettings) {
     }
 }
 
+// Found again, the thermometer brings the file's settings back; intervals
+// beyond their lists select no entry rather than leave the last one shown.
+TEST_F(SettingPageTest, StoredIntervalsBeyondTheirListsSelectNoEntry) {
+    WriteConfig("[ConfigInfo]\r\nReadInterval=7\r\nSaveInterval=3\r\n");
+    Start(1);
+    ASSERT_EQ(Page().ComboGetCurSel(readIntervalId), 6);
+    ASSERT_EQ(Page().ComboGetCurSel(saveIntervalId), 2);
+    WriteConfig("[ConfigInfo]\r\nReadInterval=5000\r\nSaveInterval=-3\r\n");
+    platform->Unplug(0);
+    window->deviceMissing = true; // as the next reading would find it
+    platform->Replug(0);
+    Tick(retryTimerId);
+    EXPECT_EQ(window->readInterval, 5000);
+    EXPECT_EQ(Page().ComboGetCurSel(readIntervalId), -1);
+    EXPECT_EQ(Page().ComboGetCurSel(saveIntervalId), -1);
+}
+
 TEST_F(SettingPageTest, AStoredWaveThatIsGoneSelectsNothingAndApplyStoresAnEmptyName) {
     AddWaveFiles({"Alarm.wav", "Beeps.wav"});
     WriteConfig("[ConfigInfo]\r\nSoundAlarmInnerFile=Siren.wav\r\n");
@@ -165,8 +182,8 @@ TEST_F(SettingPageTest, TypedSaveItemsAreCorrectedInTheFieldAtOnce) {
         const char* shown;
     };
     const Case cases[] = {
-        {"2500", 2500, "2500"},    {"0", 1, "1"}, {"abc", 1, "1"}, {"-5", 1, "1"},
-        {"70000", 65535, "65535"},
+        {"2500", 2500, "2500"},    {"0", 1, "1"},         {"abc", 1, "1"}, {"-5", 1, "1"},
+        {"70000", 65535, "65535"}, {"2e4", 20000, "2e4"},
     };
     for (const Case& test : cases) {
         Type(saveItemsId, test.typed);
@@ -234,8 +251,13 @@ protected:
 TEST_F(CalibrationTest, OffsetsOutsideMinusElevenToElevenAreRefused) {
     StartRecordingPauses(1);
     const auto stored = platform->Configuration(0);
-    for (const auto& [inner, outer] : std::vector<std::pair<std::string, std::string>>{
-             {"11", "0"}, {"-11", "0"}, {"0", "11"}, {"12abc", "0"}}) {
+    for (const auto& [inner, outer] :
+         std::vector<std::pair<std::string, std::string>>{{"11", "0"},
+                                                          {"-11", "0"},
+                                                          {"0", "11"},
+                                                          {"12abc", "0"},
+                                                          {"1e999", "0"},
+                                                          {"0", "-1e999"}}) {
         Calibrate(inner, outer);
         EXPECT_EQ(messages, (std::vector<std::string>{calibrationRangeMessage})) << inner;
         EXPECT_TRUE(window->IsTimerRunning(readTimerId)) << "reading goes on after " << inner;

@@ -107,9 +107,13 @@ TEST(DialogControls, SortedListInsertsInOrderAndKeepsTheSelection) {
     EXPECT_EQ(dialog.ComboGetItemText(15, 0), "Alpha.wav");
     EXPECT_EQ(dialog.ComboGetCurSel(15), 1);
     EXPECT_EQ(dialog.GetDlgItemText(15), "beta.wav");
-    EXPECT_FALSE(dialog.ComboSetCurSel(15, 3));
     EXPECT_TRUE(dialog.ComboSetCurSel(15, -1));
     EXPECT_EQ(dialog.ComboGetCurSel(15), -1);
+    for (int beyond : {3, -2}) {
+        dialog.ComboSetCurSel(15, 1);
+        EXPECT_FALSE(dialog.ComboSetCurSel(15, beyond));
+        EXPECT_EQ(dialog.ComboGetCurSel(15), -1) << "index " << beyond << " clears the selection";
+    }
 }
 
 // A long list added at once keeps what the list showed, picked or typed.
