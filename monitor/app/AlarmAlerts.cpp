@@ -20,7 +20,13 @@ AlarmAlerts::~AlarmAlerts() = default;
 void AlarmAlerts::HandOff(const MonitorState& monitor, const std::string& device) {
     if (!monitor.innerAlarmOn) {
         // A crossing needs a band that is watched; turned on again, the alarm
-        // starts from "in band".
+        // starts from "in band". A command told of an alarm hears it end, so
+        // that a siren it started does not sound on.
+        if (state.Alarmed() && !monitor.extensions.alarmCommand.empty()) {
+            RunCommand({false, monitor.innerCurrent, monitor.isCelsius, monitor.innerLower,
+                        monitor.innerUpper, device},
+                       monitor.extensions.alarmCommand);
+        }
         state.Reset();
         return;
     }

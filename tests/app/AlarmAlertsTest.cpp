@@ -128,6 +128,24 @@ TEST_F(AlarmAlertsTest, LeavingAndReturningNotifiesAndRunsTheCommandOnce) {
     EXPECT_EQ(lines.size(), 2u); // one exit status per run
 }
 
+// A siren the command started must hear the end of the alarm.
+TEST_F(AlarmAlertsTest, TurningTheSoundAlarmOffDuringAnAlarmSendsOneClear) {
+    StartWith("35,36", "AlarmCommand=" + Recorder() + "\r\n");
+    ReadAndHandOff();
+    window->settingPage.CheckDlgButton(settingpage::innerAlarmId, false);
+    window->settingPage.OnApply();
+    ReadAndHandOff();
+    ReadAndHandOff();
+    ASSERT_EQ(TableRows(), 3);
+
+    ASSERT_TRUE(window->alarmAlerts.WaitForCommands(10s));
+    const std::string band = "KELVO_DEVICE=HID Device 01\nKELVO_LOWER=10.00\n";
+    EXPECT_EQ(TemporaryDirectory::ReadFile(folder / "commands"),
+              band + "KELVO_STATE=alarm\nKELVO_UNIT=C\nKELVO_UPPER=30.00\nKELVO_VALUE=35.00\n--\n" +
+                  band +
+                  "KELVO_STATE=clear\nKELVO_UNIT=C\nKELVO_UPPER=30.00\nKELVO_VALUE=36.00\n--\n");
+}
+
 TEST_F(AlarmAlertsTest, WithTheExtensionsOffNothingIsNotifiedOrRun) {
     ASSERT_NE(bus->Address(), "") << "no private bus";
     StartWith("25,35,25", "");
