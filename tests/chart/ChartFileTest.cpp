@@ -63,6 +63,9 @@ TEST(ChartFileTest, RefusesDamagedFilesAndLeavesTheChartAlone) {
         {"KelvoChart 1\nLeftAxis.Minimum=low\n", results::InvalidArgument},
         {"KelvoChart 1\nTool0.Class=PCursorTool\n", results::InvalidArgument},
         {"KelvoChart 1\nTool0.Shape.Transparency=101\n", results::InvalidArgument},
+        // A design size or title no screen holds would cost every draw and export.
+        {"KelvoChart 1\nWidth=20000\nHeight=20000\n", results::InvalidArgument},
+        {"KelvoChart 1\nTitle.Font.Height=-2147483648\n", results::InvalidArgument},
     };
     for (const auto& c : cases) {
         ChartModel model = SampleModel();
