@@ -308,5 +308,69 @@ TEST_F(ChartControlTest, DrawingRaisesItsEventsInOrder) {
     EXPECT_TRUE(recorder->positions.empty());
 }
 
+// A host that exports the picture from its after-draw handler (to mail each
+// new frame, say), then goes on drawing on the canvas.
+class ExportingSink final : public Object<EventSink> {
+public:
+    ExportingSink(Dispatch* chart, bool withEvents) : chart_(chart), withEvents_(withEvents) {}
+
+    int afterDraws = 0;
+    ResultCode exported = results::Fail;
+    QImage picture;
+    ResultCode drawnAfter = results::Fail;
+
+    ResultCode OnEvent(std::int32_t position, std::span<Variant>) override {
+        if (position != chart_events::AfterDraw)
+            return results::Ok;
+        ++afterDraws;
+        Variant stream;
+        exported = CallMethod(
+            Member(Member(chart_, chart_members::Export).Get(), chart_members::PictureExport).Get(),
+            chart_members::SaveToStream, {withEvents_}, &stream);
+        std::vector<std::uint8_t> bytes;
+        if (Succeeded(exported) && Succeeded(stream.ToBytes(&bytes)))
+            picture.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "PNG");
+        drawnAfter = CallMethod(Member(chart_, chart_members::Canvas).Get(), chart_members::TextOut,
+                                {std::int32_t{10}, std::int32_t{10}, std::string("after")});
+        return results::Ok;
+    }
+
+private:
+    static ComPointer<Dispatch> Member(Dispatch* object, std::int32_t id) {
+        Variant value;
+        ComPointer<Dispatch> member;
+        if (object && Succeeded(GetProperty(object, id, &value)))
+            value.ToObject(&member);
+        return member;
+    }
+
+    Dispatch* chart_;
+    bool withEvents_;
+};
+
+TEST_F(ChartControlTest, APictureExportedFromTheAfterDrawEventIsServed) {
+    ASSERT_EQ(Add(0, 20), results::Ok);
+    ASSERT_EQ(Add(1, 30), results::Ok);
+    ComPointer<EventSource> source;
+    ASSERT_EQ(dispatch_.Query(&source), results::Ok);
+    for (const bool withEvents : {false, true}) {
+        SCOPED_TRACE(withEvents ? "with events" : "without events");
+        ComPointer<ExportingSink> sink(new ExportingSink(dispatch_.Get(), withEvents));
+        std::uint32_t cookie = 0;
+        ASSERT_EQ(source->Connect(sink.Get(), &cookie), results::Ok);
+        const QImage image = chart_->Image(site_.size());
+        // One frame, one event: the export inside it raises none again.
+        EXPECT_EQ(sink->afterDraws, 1);
+        EXPECT_EQ(sink->exported, results::Ok);
+        EXPECT_EQ(sink->picture.size(), site_.size());
+        // The frame around the export goes on with its canvas.
+        EXPECT_EQ(sink->drawnAfter, results::Ok);
+        site_.grab();
+        EXPECT_EQ(sink->afterDraws, 2);
+        EXPECT_EQ(sink->exported, results::Ok);
+        ASSERT_EQ(source->Disconnect(cookie), results::Ok);
+    }
+}
+
 } // namespace
 } // namespace kelvo
