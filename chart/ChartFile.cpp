@@ -195,7 +195,10 @@ ResultCode LoadChartFile(const std::filesystem::path& path, ChartModel* model) {
 }
 
 ResultCode SaveChartFile(const std::filesystem::path& path, const ChartModel& model) {
-    return ReplaceFileContents(path, ChartFileText(model)) ? results::Ok : results::WriteFault;
+    // A chart is a document like any other: others may read it as the umask allows.
+    return ReplaceFileContents(path, ChartFileText(model), NewFileAccess::umask)
+               ? results::Ok
+               : results::WriteFault;
 }
 
 } // namespace kelvo

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace kelvo {
 namespace {
 
@@ -72,6 +74,23 @@ TEST(ChartFileTest, RefusesDamagedFilesAndLeavesTheChartAlone) {
         const ResultCode result = ReadChartFile(c.bytes, &model);
         EXPECT_EQ(result, c.expected) << c.bytes;
         EXPECT_EQ(model.points.at(0).Count(), 2u) << c.bytes;
+    }
+}
+
+// Unlike the settings file, which may hold a password, a chart is a document
+// the user may share: it is created as the umask allows.
+TEST(ChartFileTest, ANewFileFollowsTheUmask) {
+    testing::TemporaryDirectory directory;
+    for (const auto& [mask, expected] :
+         {std::pair<mode_t, mode_t>{022, 0644}, {027, 0640}, {077, 0600}}) {
+        const auto path = directory.Path() / ("chart-" + std::to_string(mask) + ".pcht");
+        const mode_t old = ::umask(mask);
+        const ResultCode saved = SaveChartFile(path, SampleModel());
+        ::umask(old);
+        ASSERT_EQ(saved, results::Ok);
+        struct stat status {};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, expected) << "umask " << std::oct << mask;
     }
 }
 
