@@ -43,6 +43,18 @@ TEST(ChartFileTest, ReadsBackWhatItWrites) {
     EXPECT_EQ(read.settings.leftAxis.minimum, -40);
 }
 
+// A file whose lines were given CR LF ends on the way (a copy through
+// another system's editor or mail) holds the same chart.
+TEST(ChartFileTest, ReadsAFileWithCrLfLineEnds) {
+    const std::string written = ChartFileText(SampleModel());
+    std::string crlf;
+    for (char c : written)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    ChartModel read;
+    ASSERT_EQ(ReadChartFile(crlf, &read), results::Ok);
+    EXPECT_EQ(ChartFileText(read), written);
+}
+
 TEST(ChartFileTest, RefusesDamagedFilesAndLeavesTheChartAlone) {
     const std::string header = "KelvoChart 1\nSeries0.Title=S\n";
     const struct {
