@@ -51,11 +51,13 @@ void DrawPointers(QPainter& painter, const ChartLayout& layout, const ChartModel
             continue;
         painter.setPen(QPen(Qt::black, 1));
         painter.setBrush(SeriesColour(series));
-        for (std::size_t i = first; i < last; ++i) {
-            const QPointF centre(layout.PixelX(store.X(i)), layout.PixelY(store.Y(i)));
-            painter.drawRect(QRectF(centre.x() - PointerSize / 2.0, centre.y() - PointerSize / 2.0,
-                                    PointerSize, PointerSize));
-        }
+        // Centred on the very pixel the line passes at the point; a one-pixel
+        // outline adds one to the rectangle's size.
+        const PixelMapping mapping = layout.Mapping();
+        for (std::size_t i = first; i < last; ++i)
+            painter.drawRect(QRect(mapping.Column(store.X(i)) - PointerSize / 2,
+                                   mapping.Row(store.Y(i)) - PointerSize / 2, PointerSize - 1,
+                                   PointerSize - 1));
     }
     painter.restore();
 }

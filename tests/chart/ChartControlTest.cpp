@@ -372,5 +372,53 @@ TEST_F(ChartControlTest, APictureExportedFromTheAfterDrawEventIsServed) {
     }
 }
 
+// Whatever marks a point (its pointer square, the position a host reads for
+// it, an annotation box put there) lands on the pixel the line passes.
+TEST_F(ChartControlTest, PointersPositionsAndBoxesSitOnTheDrawnLine) {
+    ASSERT_EQ(chart_->Load("Tool0.Class=PAnnotationTool"), results::Ok);
+    ComPointer<Dispatch> series = Series(0);
+    auto position = [&](std::int32_t member) {
+        Variant value;
+        std::int32_t pixel = -1;
+        EXPECT_EQ(CallMethod(series.Get(), member, {std::int32_t{2}}, &value), results::Ok);
+        EXPECT_EQ(value.ToInteger(&pixel), results::Ok);
+        return pixel;
+    };
+    const QColor black(Qt::black);
+    const QColor boxEdge(128, 128, 128);
+    for (const double level : {20.1, 25.0, 33.3, 47.77, 60.45, 81.2}) {
+        SCOPED_TRACE(level);
+        ASSERT_EQ(chart_->ClearSeries(0), results::Ok);
+        for (int i = 0; i < 5; ++i)
+            ASSERT_EQ(Add(i, level), results::Ok);
+        chart_->Settings().series[0].pointerVisible = false;
+        chart_->Settings().tools[0].text.clear();
+        const QImage line = chart_->Image(site_.size(), false);
+        const int column = position(chart_members::CalcXPos);
+        const int row = position(chart_members::CalcYPos);
+        EXPECT_EQ(RedRows(line, column), std::vector<int>{row});
+
+        chart_->Settings().series[0].pointerVisible = true;
+        const QImage pointers = chart_->Image(site_.size(), false);
+        // The square's outline: two pixels each way from its centre.
+        for (int offset : {-2, 2}) {
+            EXPECT_EQ(pointers.pixelColor(column, row + offset), black) << offset;
+            EXPECT_EQ(pointers.pixelColor(column + offset, row), black) << offset;
+            EXPECT_NE(pointers.pixelColor(column, row + offset + (offset < 0 ? -1 : 1)), black);
+        }
+
+        chart_->Settings().series[0].pointerVisible = false;
+        chart_->Settings().tools[0].text = "Highest val: " + std::to_string(level);
+        chart_->Settings().tools[0].left = column;
+        chart_->Settings().tools[0].top = row;
+        const QImage box = chart_->Image(site_.size(), false);
+        // The box's top left corner is the point's pixel.
+        EXPECT_EQ(box.pixelColor(column, row), boxEdge);
+        EXPECT_EQ(box.pixelColor(column + 3, row), boxEdge);
+        EXPECT_NE(box.pixelColor(column + 3, row - 1), boxEdge);
+        EXPECT_NE(box.pixelColor(column - 1, row + 3), boxEdge);
+    }
+}
+
 } // namespace
 } // namespace kelvo
