@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -106,7 +107,10 @@ private:
         if (settings_.title.empty())
             return area.top();
         QFont font = painter_.font();
-        font.setPixelSize(std::max(6, std::abs(settings_.titleFontHeight)));
+        // Settings set in code rather than read are held to the same bound.
+        const int height =
+            std::clamp(settings_.titleFontHeight, -MaximumTitleFontHeight, MaximumTitleFontHeight);
+        font.setPixelSize(std::max(6, std::abs(height)));
         font.setBold(settings_.titleBold);
         const QFontMetrics metrics(font);
         painter_.save();
