@@ -106,6 +106,9 @@ ResultCode ChartControl::Attach(QWidget* site) {
 ResultCode ChartControl::Load(std::string_view properties) {
     if (!OnOwnThread())
         return results::WrongThread;
+    // The frame being drawn holds on to the series it walks.
+    if (drawing_)
+        return results::Unexpected;
     const ResultCode result = ApplyProperties(properties, &model_.settings);
     model_.MatchSeries();
     Changed();
@@ -166,11 +169,22 @@ void ChartControl::ResetView() {
 
 QImage ChartControl::Image(QSize size, bool withEvents) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&image);
-    eventsMuted_ = !withEvents;
-    ChartRenderer::Paint(painter, image.rect(), model_, this);
-    eventsMuted_ = false;
-    drawing_ = nullptr;
+    // A sink may ask for the picture from inside a draw event (an export from
+    // its after-draw handler). The events are running already: the picture is
+    // drawn without them, which would call the sink again and again, and the
+    // frame being drawn gets back its painter, layout and events afterwards.
+    QPainter* const outerDrawing = drawing_;
+    const ChartLayout outerLayout = layout_;
+    const bool outerMuted = eventsMuted_;
+    {
+        QPainter painter(&image);
+        eventsMuted_ = !withEvents || outerDrawing;
+        ChartRenderer::Paint(painter, image.rect(), model_, this);
+    }
+    eventsMuted_ = outerMuted;
+    drawing_ = outerDrawing;
+    if (outerDrawing)
+        layout_ = outerLayout;
     return image;
 }
 
@@ -203,6 +217,9 @@ ResultCode ChartControl::LoadBackdrop(const std::string& path) {
 }
 
 ResultCode ChartControl::LoadChart(ChartModel&& model) {
+    // The frame being drawn holds on to the series it walks.
+    if (drawing_)
+        return results::Unexpected;
     model_ = std::move(model);
     // New points may match the old ones in number: nothing kept of them holds.
     if (widget_)
@@ -239,13 +256,13 @@ void ChartControl::BeforeDrawSeries() {
 }
 
 void ChartControl::AfterDraw() {
-    if (!sinks_.IsEmpty() && !eventsMuted_ && drawing_) {
+    if (QPainter* painter = drawing_; !sinks_.IsEmpty() && !eventsMuted_ && painter) {
         // The canvas draws in its own font and colour, whatever the chart used last.
-        drawing_->save();
-        drawing_->setFont(CanvasFont());
-        drawing_->setPen(Qt::black);
+        painter->save();
+        painter->setFont(CanvasFont());
+        painter->setPen(Qt::black);
         sinks_.Fire(chart_events::AfterDraw, {});
-        drawing_->restore();
+        painter->restore();
     }
     drawing_ = nullptr;
 }

@@ -47,7 +47,8 @@ public:
     void Move(double horizontal, double vertical);
     void ResetView();
     // Drawn as the widget draws; with events, the sinks' handlers run and
-    // may draw too.
+    // may draw too. Asked for from inside a draw event, the picture is drawn
+    // without events (they are running already).
     QImage Image(QSize size, bool withEvents = true);
     // The size the chart shows at: its widget's, else its designed size.
     QSize ShownSize() const;
@@ -65,8 +66,8 @@ public:
     const DrawLog& Log() const { return log_; }
     // FileNotFound, or InvalidArgument for a file that is no picture.
     ResultCode LoadBackdrop(const std::string& path);
-    // Replaces settings and points; InvalidArgument (and nothing changes) for
-    // a chart file that does not read.
+    // Replaces settings and points; Unexpected (and nothing changes) from
+    // inside a draw event, which walks the points being replaced.
     ResultCode LoadChart(ChartModel&& model);
 
 private:

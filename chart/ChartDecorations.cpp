@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace kelvo {
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int PointerSize = 5;
 constexpr int BoxPadding = 4;
+constexpr int FarOff = 1'000'000;
 
 QColor SeriesColour(const SeriesSettings& series) {
     const ColourValue value = series.colour;
@@ -49,11 +51,13 @@ void DrawPointers(QPainter& painter, const ChartLayout& layout, const ChartModel
             continue;
         painter.setPen(QPen(Qt::black, 1));
         painter.setBrush(SeriesColour(series));
-        for (std::size_t i = first; i < last; ++i) {
-            const QPointF centre(layout.PixelX(store.X(i)), layout.PixelY(store.Y(i)));
-            painter.drawRect(QRectF(centre.x() - PointerSize / 2.0, centre.y() - PointerSize / 2.0,
-                                    PointerSize, PointerSize));
-        }
+        // Centred on the very pixel the line passes at the point; a one-pixel
+        // outline adds one to the rectangle's size.
+        const PixelMapping mapping = layout.Mapping();
+        for (std::size_t i = first; i < last; ++i)
+            painter.drawRect(QRect(mapping.Column(store.X(i)) - PointerSize / 2,
+                                   mapping.Row(store.Y(i)) - PointerSize / 2, PointerSize - 1,
+                                   PointerSize - 1));
     }
     painter.restore();
 }
@@ -69,7 +73,9 @@ void DrawAnnotations(QPainter& painter, const ChartSettings& settings, const Dra
         int width = 0;
         for (const QString& line : lines)
             width = std::max(width, metrics.horizontalAdvance(line));
-        const QRect box(tool.left, tool.top, width + 2 * BoxPadding,
+        // A position from a host may be anything; far off the chart is as good as anywhere.
+        const QRect box(std::clamp(tool.left, -FarOff, FarOff),
+                        std::clamp(tool.top, -FarOff, FarOff), width + 2 * BoxPadding,
                         metrics.height() * static_cast<int>(lines.size()) + 2 * BoxPadding);
         painter.save();
         QColor background(255, 255, 255, 255 * (100 - tool.transparency) / 100);

@@ -60,6 +60,15 @@ bool ReadPoint(std::string_view value, std::size_t* series, double* x, double* y
            UnescapeText(value, label);
 }
 
+// A line without its end: files passed through other systems may end their
+// lines in CR LF. A carriage return inside a text is always escaped, so a
+// last one can only be part of the line end.
+std::string_view WithoutLineEnd(std::string_view line) {
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line;
+}
+
 } // namespace
 
 std::string PropertiesText(const ChartSettings& settings) {
@@ -134,7 +143,7 @@ ResultCode ReadChartFile(std::string_view bytes, ChartModel* model) {
     const auto firstEnd = bytes.find('\n');
     if (firstEnd == std::string_view::npos)
         return results::InvalidArgument;
-    std::string_view first = bytes.substr(0, firstEnd);
+    std::string_view first = WithoutLineEnd(bytes.substr(0, firstEnd));
     if (first.substr(0, ChartFileMagic.size() + 1) != std::string(ChartFileMagic) + " ")
         return results::InvalidArgument;
     first.remove_prefix(ChartFileMagic.size() + 1);
@@ -160,7 +169,7 @@ ResultCode ReadChartFile(std::string_view bytes, ChartModel* model) {
     std::string label;
     while (!points.empty()) {
         const auto end = points.find('\n');
-        std::string_view line = points.substr(0, end);
+        std::string_view line = WithoutLineEnd(points.substr(0, end));
         points = end == std::string_view::npos ? std::string_view{} : points.substr(end + 1);
         if (line.empty())
             continue;
@@ -195,7 +204,10 @@ ResultCode LoadChartFile(const std::filesystem::path& path, ChartModel* model) {
 }
 
 ResultCode SaveChartFile(const std::filesystem::path& path, const ChartModel& model) {
-    return ReplaceFileContents(path, ChartFileText(model)) ? results::Ok : results::WriteFault;
+    // A chart is a document like any other: others may read it as the umask allows.
+    return ReplaceFileContents(path, ChartFileText(model), NewFileAccess::umask)
+               ? results::Ok
+               : results::WriteFault;
 }
 
 } // namespace kelvo

@@ -13,7 +13,7 @@ namespace kelvo {
 // The chart's own file: the line "KelvoChart <version>", the chart's stored
 // properties (one "Path=Value" line each, as ApplyProperties reads them), then
 // one line "Point=<series>,<x>,<y>,<label>" per point in order, the label
-// escaped as in TextEscape.h. Lines end in "\n".
+// escaped as in TextEscape.h. Lines end in "\n"; "\r\n" reads as well.
 inline constexpr std::string_view ChartFileMagic = "KelvoChart";
 inline constexpr int ChartFileVersion = 1;
 // More points than any chart holds in memory: a bound for damaged files.

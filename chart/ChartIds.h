@@ -92,7 +92,8 @@ inline constexpr std::int32_t ValuesMaximum = 1;
 inline constexpr std::int32_t ValuesMinimum = 2;
 inline constexpr std::int32_t ValuesValue = 3;
 // Series: methods (index 32-bit), the pixel x and y of that point in the last
-// frame's layout (32-bit); Overflow when it lies beyond 32 bits.
+// frame's layout (32-bit): the pixel its line passes there, where its pointer
+// is centred; far off points are held a million pixels out.
 inline constexpr std::int32_t CalcXPos = 7;
 inline constexpr std::int32_t CalcYPos = 8;
 } // namespace chart_members

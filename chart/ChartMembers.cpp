@@ -154,8 +154,10 @@ ResultCode ChartMember::InvokeAxis(bool left, std::int32_t id, InvokeKind kind,
         return check;
     const QRect plot = chart_->Layout().plot;
     std::int32_t position = 0;
+    // Where the axis line is drawn: the plot's frame, whose bottom line lies
+    // below the plot's last row, where its smallest value falls too.
     if (!plot.isNull())
-        position = left ? plot.left() : plot.bottom();
+        position = left ? plot.left() : plot.top() + plot.height();
     if (result)
         *result = Variant(position);
     return results::Ok;

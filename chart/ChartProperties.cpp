@@ -31,6 +31,14 @@ bool ReadInteger(std::string_view value, int* result) {
     return parsed.ec == std::errc() && parsed.ptr == end;
 }
 
+bool ReadBounded(std::string_view value, int lowest, int highest, int* result) {
+    int number = 0;
+    if (!ReadInteger(value, &number) || number < lowest || number > highest)
+        return false;
+    *result = number;
+    return true;
+}
+
 bool ReadDouble(std::string_view value, double* result) {
     const auto end = value.data() + value.size();
     double number = 0;
@@ -60,11 +68,7 @@ bool ReadColour(std::string_view value, ColourValue* result) {
 }
 
 bool ReadPercent(std::string_view value, int* result) {
-    int number = 0;
-    if (!ReadInteger(value, &number) || number < 0 || number > 100)
-        return false;
-    *result = number;
-    return true;
+    return ReadBounded(value, 0, 100, result);
 }
 
 bool ReadOrderAscending(std::string_view value, bool* ascending) {
@@ -121,8 +125,10 @@ const std::map<std::string, Setter, std::less<>>& ChartSetters() {
     static const auto setters = [] {
         std::map<std::string, Setter, std::less<>> map;
         map["Title.Font.Color"] = Colour([](ChartSettings & s) -> auto& { return s.titleColour; });
-        map["Title.Font.Height"] =
-            Integer([](ChartSettings & s) -> auto& { return s.titleFontHeight; });
+        map["Title.Font.Height"] = [](ChartSettings& s, std::string_view v) {
+            return ReadBounded(v, -MaximumTitleFontHeight, MaximumTitleFontHeight,
+                               &s.titleFontHeight);
+        };
         map["Title.Font.Style"] = [](ChartSettings& s, std::string_view v) {
             s.titleBold = v == "fsBold";
             return v == "fsBold" || v.empty();
@@ -148,8 +154,12 @@ const std::map<std::string, Setter, std::less<>>& ChartSetters() {
         };
         map["Left"] = Integer([](ChartSettings & s) -> auto& { return s.left; });
         map["Top"] = Integer([](ChartSettings & s) -> auto& { return s.top; });
-        map["Width"] = Integer([](ChartSettings & s) -> auto& { return s.designWidth; });
-        map["Height"] = Integer([](ChartSettings & s) -> auto& { return s.designHeight; });
+        map["Width"] = [](ChartSettings& s, std::string_view v) {
+            return ReadBounded(v, 0, MaximumDesignSize, &s.designWidth);
+        };
+        map["Height"] = [](ChartSettings& s, std::string_view v) {
+            return ReadBounded(v, 0, MaximumDesignSize, &s.designHeight);
+        };
         AddAxis(map, "LeftAxis", &ChartSettings::leftAxis);
         AddAxis(map, "BottomAxis", &ChartSettings::bottomAxis);
         return map;

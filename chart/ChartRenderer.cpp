@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -106,7 +107,10 @@ private:
         if (settings_.title.empty())
             return area.top();
         QFont font = painter_.font();
-        font.setPixelSize(std::max(6, std::abs(settings_.titleFontHeight)));
+        // Settings set in code rather than read are held to the same bound.
+        const int height =
+            std::clamp(settings_.titleFontHeight, -MaximumTitleFontHeight, MaximumTitleFontHeight);
+        font.setPixelSize(std::max(6, std::abs(height)));
         font.setBold(settings_.titleBold);
         const QFontMetrics metrics(font);
         painter_.save();
@@ -175,12 +179,7 @@ private:
                         metrics_.horizontalAdvance(ValueText(left_.maximum, step)));
     }
 
-    double PixelY(double value) const {
-        return plot_.bottom() - (value - left_.minimum) / left_.Span() * plot_.height();
-    }
-    double PixelX(double value) const {
-        return plot_.left() + (value - bottom_.minimum) / bottom_.Span() * plot_.width();
-    }
+    PixelMapping Mapping() const { return ChartLayout{plot_, bottom_, left_}.Mapping(); }
 
     void DrawBackWall() {
         if (!settings_.backWallClear)
@@ -190,11 +189,12 @@ private:
     void DrawLeftAxis(double step) {
         const double first = std::ceil(left_.minimum / step) * step;
         const QPen grid(QColor(192, 192, 192), 1, Qt::DotLine);
+        const PixelMapping mapping = Mapping();
         for (int i = 0; i < 1000; ++i) {
             const double value = first + i * step;
             if (value > left_.maximum + step * 1e-9)
                 break;
-            const int y = static_cast<int>(std::lround(PixelY(value)));
+            const int y = mapping.Row(value);
             painter_.setPen(grid);
             painter_.drawLine(plot_.left() + 1, y, plot_.right() - 1, y);
             painter_.setPen(Qt::black);
@@ -234,7 +234,7 @@ private:
                 if (events_)
                     events_->AxisLabel(index, &text);
                 const QString label = QString::fromStdString(text);
-                const int x = static_cast<int>(std::lround(PixelX(labelled->X(index))));
+                const int x = Mapping().Column(labelled->X(index));
                 const int halfWidth =
                     static_cast<int>(labels_->Text(label, painter_.font()).size().width()) / 2;
                 if (x - halfWidth < freeFrom)
@@ -250,12 +250,11 @@ private:
             const double value = first + i * step;
             if (value > bottom_.maximum + step * 1e-9)
                 break;
-            DrawBottomLabel(PixelX(value), top, ValueText(value, step));
+            DrawBottomLabel(Mapping().Column(value), top, ValueText(value, step));
         }
     }
 
-    void DrawBottomLabel(double x, int top, const QString& text) {
-        const int pixel = static_cast<int>(std::lround(x));
+    void DrawBottomLabel(int pixel, int top, const QString& text) {
         painter_.drawLine(pixel, plot_.bottom(), pixel, plot_.bottom() + TickLength);
         const QStaticText& laidOut = labels_->Text(text, painter_.font());
         const QSizeF size = laidOut.size();

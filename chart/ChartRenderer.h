@@ -2,6 +2,7 @@
 
 #include "chart/ChartModel.h"
 #include "chart/Decimation.h"
+#include "chart/PixelMapping.h"
 
 #include <QFont>
 #include <QHash>
@@ -23,12 +24,12 @@ struct ChartLayout {
     ValueRange bottom;
     ValueRange left;
 
-    // The pixel of a value, as the series are drawn.
-    double PixelX(double value) const {
-        return plot.left() + (value - bottom.minimum) / bottom.Span() * plot.width();
-    }
-    double PixelY(double value) const {
-        return plot.bottom() - (value - left.minimum) / left.Span() * plot.height();
+    // The pixels of values, as the series are drawn.
+    PixelMapping Mapping() const {
+        return PixelMapping(bottom, left,
+                            {static_cast<double>(plot.left()), static_cast<double>(plot.top()),
+                             static_cast<double>(plot.width()),
+                             static_cast<double>(plot.height())});
     }
 };
 

@@ -82,16 +82,13 @@ ResultCode ChartSeries::InvokeMore(std::int32_t dispatchId, InvokeKind kind,
             return check;
         if (point < 0 || static_cast<std::size_t>(point) >= store.Count())
             return results::BadIndex;
-        const ChartLayout& layout = chart_->Layout();
+        // The pixel the line passes at the point, where its pointer sits too.
+        const PixelMapping mapping = chart_->Layout().Mapping();
         const auto index = static_cast<std::size_t>(point);
-        const double pixel = dispatchId == chart_members::CalcXPos ? layout.PixelX(store.X(index))
-                                                                   : layout.PixelY(store.Y(index));
-        const double rounded = std::nearbyint(pixel);
-        if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
-              rounded <= std::numeric_limits<std::int32_t>::max()))
-            return results::Overflow;
+        const int pixel = dispatchId == chart_members::CalcXPos ? mapping.Column(store.X(index))
+                                                                : mapping.Row(store.Y(index));
         if (result)
-            *result = Variant(static_cast<std::int32_t>(rounded));
+            *result = Variant(static_cast<std::int32_t>(pixel));
         return results::Ok;
     }
     return results::MemberNotFound;

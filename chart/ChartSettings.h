@@ -49,6 +49,12 @@ struct AnnotationSettings {
     bool operator==(const AnnotationSettings&) const = default;
 };
 
+// Bounds on what stored properties may ask for. A chart larger than any screen
+// or a title taller than such a chart would cost memory and time at every
+// draw and export for nothing; a stream asking for more is damaged.
+inline constexpr int MaximumDesignSize = 4096;     // pixels, each way
+inline constexpr int MaximumTitleFontHeight = 512; // pixels, either sign
+
 // How a chart looks, as its stored properties set it.
 struct ChartSettings {
     std::vector<std::string> title;

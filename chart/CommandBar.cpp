@@ -65,7 +65,8 @@ bool CommandBarWidget::Save(const QString& path) const {
     return chart->Image(size).save(&buffer, "PNG") &&
            ReplaceFileContents(
                path.toStdString(),
-               std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+               std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+               NewFileAccess::umask);
 }
 
 ResultCode CommandBarControl::Create(const Guid& interfaceId, void** object) {

@@ -7,25 +7,14 @@ namespace kelvo {
 
 namespace {
 
-// Far beyond any screen, near enough for the painter's fixed-point arithmetic.
-constexpr double PixelLimit = 1e6;
-
-// Data to pixels for one view.
-class Mapping {
+// Data to pixels for one view, and the columns of the sweeps.
+class Mapping : public PixelMapping {
 public:
     Mapping(ValueRange bottom, ValueRange left, PlotArea area)
-        : bottom_(bottom), left_(left), area_(area) {}
+        : PixelMapping(bottom, left, area), bottom_(bottom), area_(area) {}
 
-    double PixelX(double x) const {
-        return std::clamp(area_.left + (x - bottom_.minimum) / bottom_.Span() * area_.width,
-                          -PixelLimit, PixelLimit);
-    }
-    double PixelY(double y) const {
-        return std::clamp(area_.top + area_.height -
-                              (y - left_.minimum) / left_.Span() * area_.height,
-                          -PixelLimit, PixelLimit);
-    }
-    double Column(double x) const { return std::floor(PixelX(x)); }
+    // The column as the sweeps compare them: a double, exact for any pixel.
+    double SweepColumn(double x) const { return std::floor(X(x)); }
     bool Inside(double column) const {
         return column >= area_.left && column < area_.left + area_.width;
     }
@@ -36,7 +25,6 @@ public:
 
 private:
     ValueRange bottom_;
-    ValueRange left_;
     PlotArea area_;
 };
 
@@ -53,7 +41,7 @@ void SweepAscending(const PointStore& points, const Mapping& mapping, std::size_
     // run's end starts where that guess puts it.
     std::size_t previousLength = 1;
     while (index < end) {
-        const double column = mapping.Column(points.X(index));
+        const double column = mapping.SweepColumn(points.X(index));
         std::size_t runEnd = index + 1;
         if (mapping.Inside(column)) {
             runEnd =
@@ -79,10 +67,10 @@ void SweepInOrder(const PointStore& points, const Mapping& mapping, std::size_t 
                   std::vector<ColumnRun>& runs) {
     const std::size_t count = points.Count();
     while (index < count) {
-        const double column = mapping.Column(points.X(index));
+        const double column = mapping.SweepColumn(points.X(index));
         const double y = points.Y(index);
         ColumnRun run{index, index + 1, points.X(index), y, points.X(index), y, y, y};
-        while (run.last < count && mapping.Column(points.X(run.last)) == column) {
+        while (run.last < count && mapping.SweepColumn(points.X(run.last)) == column) {
             run.lastX = points.X(run.last);
             run.lastY = points.Y(run.last);
             run.lowest = std::min(run.lowest, run.lastY);
@@ -144,19 +132,19 @@ std::vector<PixelPoint> SeriesColumns::Line(ValueRange bottom, ValueRange left,
     const Mapping mapping(bottom, left, area);
     line.reserve(runs_.size() * 4);
     for (const ColumnRun& run : runs_) {
-        const double firstX = mapping.PixelX(run.firstX);
+        const double firstX = mapping.X(run.firstX);
         const double firstY = run.firstY;
-        line.push_back({firstX, mapping.PixelY(firstY)});
+        line.push_back({firstX, mapping.Y(firstY)});
         if (run.last - run.first == 1)
             continue;
-        const double lastX = mapping.PixelX(run.lastX);
+        const double lastX = mapping.X(run.lastX);
         const double middle = (firstX + lastX) / 2;
         // Visit the extreme nearer the first point first, so the column's stroke
         // has no back-and-forth.
         const bool upFirst = run.highest - firstY < firstY - run.lowest;
-        line.push_back({middle, mapping.PixelY(upFirst ? run.highest : run.lowest)});
-        line.push_back({middle, mapping.PixelY(upFirst ? run.lowest : run.highest)});
-        line.push_back({lastX, mapping.PixelY(run.lastY)});
+        line.push_back({middle, mapping.Y(upFirst ? run.highest : run.lowest)});
+        line.push_back({middle, mapping.Y(upFirst ? run.lowest : run.highest)});
+        line.push_back({lastX, mapping.Y(run.lastY)});
     }
     return line;
 }

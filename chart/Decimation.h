@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chart/ChartModel.h"
+#include "chart/PixelMapping.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,14 +12,6 @@ namespace kelvo {
 struct PixelPoint {
     double x;
     double y;
-};
-
-// Where the plot area lies, in pixels.
-struct PlotArea {
-    double left;
-    double top;
-    double width;
-    double height;
 };
 
 // Consecutive points [first, last) that fall in one pixel column: its first

@@ -184,12 +184,13 @@ void Remove(int folder, const std::optional<std::string>& temporary) {
 // A named temporary file, filled: its name; an empty name when it was made
 // but could not be filled (and is gone again); nothing when none could be made.
 std::optional<std::string> CreateNamed(int folder, const std::string& name,
-                                       const struct stat* existing, std::string_view contents) {
+                                       const struct stat* existing, std::string_view contents,
+                                       mode_t mode) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temporary = TemporaryName(name);
         // O_EXCL refuses any name that exists, a planted link included.
         Descriptor file(::openat(folder, temporary.c_str(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (file.Get() < 0) {
             if (errno == EEXIST) {
                 continue;
@@ -261,7 +262,8 @@ FileReadResult ReadWholeFile(const std::filesystem::path& path, std::string& con
     }
 }
 
-bool ReplaceFileContents(const std::filesystem::path& path, std::string_view contents) {
+bool ReplaceFileContents(const std::filesystem::path& path, std::string_view contents,
+                         NewFileAccess access) {
     const std::optional<std::filesystem::path> target = WriteTarget(path);
     if (!target || !target->has_filename()) {
         return false;
@@ -280,10 +282,12 @@ bool ReplaceFileContents(const std::filesystem::path& path, std::string_view con
         return false;
     }
     RemoveDeadTemporaries(folder.Get(), name);
+    // The kernel takes the umask (or the folder's default access list) off the mode.
+    const mode_t mode = access == NewFileAccess::ownerOnly ? 0600 : 0666;
 
     // An unnamed file first: a kill before it is linked leaves nothing behind.
     std::optional<std::string> temporary;
-    if (Descriptor file(::openat(folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (Descriptor file(::openat(folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
         file.Get() >= 0) {
         if (!Fill(file.Get(), exists ? &existing : nullptr, contents)) {
             return false;
@@ -295,7 +299,7 @@ bool ReplaceFileContents(const std::filesystem::path& path, std::string_view con
         }
     }
     if (!temporary) {
-        temporary = CreateNamed(folder.Get(), name, exists ? &existing : nullptr, contents);
+        temporary = CreateNamed(folder.Get(), name, exists ? &existing : nullptr, contents, mode);
     }
     if (!temporary) {
         // No file can be made beside it: the file itself takes the bytes

@@ -25,6 +25,13 @@ FileReadResult ReadWholeFile(const std::filesystem::path& path, std::string& con
 FileReadResult ReadWholeFile(const std::filesystem::path& path, std::string& contents,
                              std::size_t limit);
 
+// Who may read a file that a replacement creates; a file that exists keeps
+// its own permissions.
+enum class NewFileAccess {
+    ownerOnly, // readable by its owner alone: it may hold a password
+    umask,     // as the user's umask allows, like any document the user saves
+};
+
 // Replaces the file's contents so that a reader sees either the old file or the
 // new one, never a part. The bytes go to a temporary file beside it that no one
 // else can open or name in advance (an unnamed file where the file system
@@ -36,8 +43,8 @@ FileReadResult ReadWholeFile(const std::filesystem::path& path, std::string& con
 // A symbolic link is followed and kept, a dangling one included: the file is
 // written where it points. The new file keeps the old one's permissions, and
 // its owner and group where the process may give them; a new file is created
-// readable by its owner alone (it may hold a password). A file that may not be
-// written is left alone.
+// readable by its owner alone unless access says otherwise. A file that may not
+// be written is left alone.
 //
 // When no temporary file can be created beside the file (a folder without
 // write permission), an existing writable file is rewritten in place instead:
@@ -47,6 +54,7 @@ FileReadResult ReadWholeFile(const std::filesystem::path& path, std::string& con
 // other names keep the old contents.
 //
 // False on any failure, with the old file untouched.
-bool ReplaceFileContents(const std::filesystem::path& path, std::string_view contents);
+bool ReplaceFileContents(const std::filesystem::path& path, std::string_view contents,
+                         NewFileAccess access = NewFileAccess::ownerOnly);
 
 } // namespace kelvo

@@ -7,20 +7,25 @@ namespace kelvo {
 
 namespace {
 
-std::vector<std::string_view> Fields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    while (true) {
+// The four fields of a row, or false for any other count. No list of fields
+// is built: a damaged line of millions of commas costs no memory.
+bool FourFields(std::string_view line, std::string_view (&fields)[4]) {
+    for (int i = 0; i < 3; ++i) {
         const auto comma = line.find(',');
-        fields.push_back(line.substr(0, comma));
         if (comma == std::string_view::npos)
-            return fields;
+            return false;
+        fields[i] = line.substr(0, comma);
         line.remove_prefix(comma + 1);
     }
+    if (line.find(',') != std::string_view::npos)
+        return false;
+    fields[3] = line;
+    return true;
 }
 
 bool ReadRow(std::string_view line, RecordPoint* point) {
-    const std::vector<std::string_view> fields = Fields(line);
-    if (fields.size() != 4)
+    std::string_view fields[4];
+    if (!FourFields(line, fields))
         return false;
     const std::string_view number = fields[0];
     if (std::from_chars(number.data(), number.data() + number.size(), point->number).ptr !=

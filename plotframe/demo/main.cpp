@@ -55,9 +55,10 @@ int main(int argc, char** argv) {
             return Usage();
     }
     const bool scripted = !save.empty();
-    // A scripted run needs no screen.
-    if (scripted && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
-        !std::getenv("QT_QPA_PLATFORM"))
+    // A scripted run shows no window, so it draws off screen whatever the
+    // environment names: a script may run where a display named there is gone
+    // (a closed session, a timer job) or where none was ever set.
+    if (scripted)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
 

@@ -308,5 +308,117 @@ TEST_F(ChartControlTest, DrawingRaisesItsEventsInOrder) {
     EXPECT_TRUE(recorder->positions.empty());
 }
 
+// A host that exports the picture from its after-draw handler (to mail each
+// new frame, say), then goes on drawing on the canvas.
+class ExportingSink final : public Object<EventSink> {
+public:
+    ExportingSink(Dispatch* chart, bool withEvents) : chart_(chart), withEvents_(withEvents) {}
+
+    int afterDraws = 0;
+    ResultCode exported = results::Fail;
+    QImage picture;
+    ResultCode drawnAfter = results::Fail;
+
+    ResultCode OnEvent(std::int32_t position, std::span<Variant>) override {
+        if (position != chart_events::AfterDraw)
+            return results::Ok;
+        ++afterDraws;
+        Variant stream;
+        exported = CallMethod(
+            Member(Member(chart_, chart_members::Export).Get(), chart_members::PictureExport).Get(),
+            chart_members::SaveToStream, {withEvents_}, &stream);
+        std::vector<std::uint8_t> bytes;
+        if (Succeeded(exported) && Succeeded(stream.ToBytes(&bytes)))
+            picture.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "PNG");
+        drawnAfter = CallMethod(Member(chart_, chart_members::Canvas).Get(), chart_members::TextOut,
+                                {std::int32_t{10}, std::int32_t{10}, std::string("after")});
+        return results::Ok;
+    }
+
+private:
+    static ComPointer<Dispatch> Member(Dispatch* object, std::int32_t id) {
+        Variant value;
+        ComPointer<Dispatch> member;
+        if (object && Succeeded(GetProperty(object, id, &value)))
+            value.ToObject(&member);
+        return member;
+    }
+
+    Dispatch* chart_;
+    bool withEvents_;
+};
+
+TEST_F(ChartControlTest, APictureExportedFromTheAfterDrawEventIsServed) {
+    ASSERT_EQ(Add(0, 20), results::Ok);
+    ASSERT_EQ(Add(1, 30), results::Ok);
+    ComPointer<EventSource> source;
+    ASSERT_EQ(dispatch_.Query(&source), results::Ok);
+    for (const bool withEvents : {false, true}) {
+        SCOPED_TRACE(withEvents ? "with events" : "without events");
+        ComPointer<ExportingSink> sink(new ExportingSink(dispatch_.Get(), withEvents));
+        std::uint32_t cookie = 0;
+        ASSERT_EQ(source->Connect(sink.Get(), &cookie), results::Ok);
+        const QImage image = chart_->Image(site_.size());
+        // One frame, one event: the export inside it raises none again.
+        EXPECT_EQ(sink->afterDraws, 1);
+        EXPECT_EQ(sink->exported, results::Ok);
+        EXPECT_EQ(sink->picture.size(), site_.size());
+        // The frame around the export goes on with its canvas.
+        EXPECT_EQ(sink->drawnAfter, results::Ok);
+        site_.grab();
+        EXPECT_EQ(sink->afterDraws, 2);
+        EXPECT_EQ(sink->exported, results::Ok);
+        ASSERT_EQ(source->Disconnect(cookie), results::Ok);
+    }
+}
+
+// Whatever marks a point (its pointer square, the position a host reads for
+// it, an annotation box put there) lands on the pixel the line passes.
+TEST_F(ChartControlTest, PointersPositionsAndBoxesSitOnTheDrawnLine) {
+    ASSERT_EQ(chart_->Load("Tool0.Class=PAnnotationTool"), results::Ok);
+    ComPointer<Dispatch> series = Series(0);
+    auto position = [&](std::int32_t member) {
+        Variant value;
+        std::int32_t pixel = -1;
+        EXPECT_EQ(CallMethod(series.Get(), member, {std::int32_t{2}}, &value), results::Ok);
+        EXPECT_EQ(value.ToInteger(&pixel), results::Ok);
+        return pixel;
+    };
+    const QColor black(Qt::black);
+    const QColor boxEdge(128, 128, 128);
+    for (const double level : {20.1, 25.0, 33.3, 47.77, 60.45, 81.2}) {
+        SCOPED_TRACE(level);
+        ASSERT_EQ(chart_->ClearSeries(0), results::Ok);
+        for (int i = 0; i < 5; ++i)
+            ASSERT_EQ(Add(i, level), results::Ok);
+        chart_->Settings().series[0].pointerVisible = false;
+        chart_->Settings().tools[0].text.clear();
+        const QImage line = chart_->Image(site_.size(), false);
+        const int column = position(chart_members::CalcXPos);
+        const int row = position(chart_members::CalcYPos);
+        EXPECT_EQ(RedRows(line, column), std::vector<int>{row});
+
+        chart_->Settings().series[0].pointerVisible = true;
+        const QImage pointers = chart_->Image(site_.size(), false);
+        // The square's outline: two pixels each way from its centre.
+        for (int offset : {-2, 2}) {
+            EXPECT_EQ(pointers.pixelColor(column, row + offset), black) << offset;
+            EXPECT_EQ(pointers.pixelColor(column + offset, row), black) << offset;
+            EXPECT_NE(pointers.pixelColor(column, row + offset + (offset < 0 ? -1 : 1)), black);
+        }
+
+        chart_->Settings().series[0].pointerVisible = false;
+        chart_->Settings().tools[0].text = "Highest val: " + std::to_string(level);
+        chart_->Settings().tools[0].left = column;
+        chart_->Settings().tools[0].top = row;
+        const QImage box = chart_->Image(site_.size(), false);
+        // The box's top left corner is the point's pixel.
+        EXPECT_EQ(box.pixelColor(column, row), boxEdge);
+        EXPECT_EQ(box.pixelColor(column + 3, row), boxEdge);
+        EXPECT_NE(box.pixelColor(column + 3, row - 1), boxEdge);
+        EXPECT_NE(box.pixelColor(column - 1, row + 3), boxEdge);
+    }
+}
+
 } // namespace
 } // namespace kelvo

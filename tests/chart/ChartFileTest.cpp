@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace kelvo {
 namespace {
 
@@ -41,6 +43,18 @@ TEST(ChartFileTest, ReadsBackWhatItWrites) {
     EXPECT_EQ(read.settings.leftAxis.minimum, -40);
 }
 
+// A file whose lines were given CR LF ends on the way (a copy through
+// another system's editor or mail) holds the same chart.
+TEST(ChartFileTest, ReadsAFileWithCrLfLineEnds) {
+    const std::string written = ChartFileText(SampleModel());
+    std::string crlf;
+    for (char c : written)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    ChartModel read;
+    ASSERT_EQ(ReadChartFile(crlf, &read), results::Ok);
+    EXPECT_EQ(ChartFileText(read), written);
+}
+
 TEST(ChartFileTest, RefusesDamagedFilesAndLeavesTheChartAlone) {
     const std::string header = "KelvoChart 1\nSeries0.Title=S\n";
     const struct {
@@ -63,12 +77,32 @@ TEST(ChartFileTest, RefusesDamagedFilesAndLeavesTheChartAlone) {
         {"KelvoChart 1\nLeftAxis.Minimum=low\n", results::InvalidArgument},
         {"KelvoChart 1\nTool0.Class=PCursorTool\n", results::InvalidArgument},
         {"KelvoChart 1\nTool0.Shape.Transparency=101\n", results::InvalidArgument},
+        // A design size or title no screen holds would cost every draw and export.
+        {"KelvoChart 1\nWidth=20000\nHeight=20000\n", results::InvalidArgument},
+        {"KelvoChart 1\nTitle.Font.Height=-2147483648\n", results::InvalidArgument},
     };
     for (const auto& c : cases) {
         ChartModel model = SampleModel();
         const ResultCode result = ReadChartFile(c.bytes, &model);
         EXPECT_EQ(result, c.expected) << c.bytes;
         EXPECT_EQ(model.points.at(0).Count(), 2u) << c.bytes;
+    }
+}
+
+// Unlike the settings file, which may hold a password, a chart is a document
+// the user may share: it is created as the umask allows.
+TEST(ChartFileTest, ANewFileFollowsTheUmask) {
+    testing::TemporaryDirectory directory;
+    for (const auto& [mask, expected] :
+         {std::pair<mode_t, mode_t>{022, 0644}, {027, 0640}, {077, 0600}}) {
+        const auto path = directory.Path() / ("chart-" + std::to_string(mask) + ".pcht");
+        const mode_t old = ::umask(mask);
+        const ResultCode saved = SaveChartFile(path, SampleModel());
+        ::umask(old);
+        ASSERT_EQ(saved, results::Ok);
+        struct stat status {};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, expected) << "umask " << std::oct << mask;
     }
 }
 

@@ -56,6 +56,31 @@ TEST(ChartPropertiesTest, BadValuesAreSkippedAndReportedUnknownPathsIgnored) {
     EXPECT_EQ(settings.leftAxis.increment, 5);
 }
 
+// Every draw and export allocates the design size and lays out the title:
+// a stream may not ask for more than a screen's worth.
+TEST(ChartPropertiesTest, TheDesignSizeAndTitleFontAreBounded) {
+    const struct {
+        const char* line;
+        bool applies;
+    } cases[] = {
+        {"Width=4096", true},
+        {"Width=4097", false},
+        {"Height=20000", false},
+        {"Width=-1", false},
+        {"Title.Font.Height=-512", true},
+        {"Title.Font.Height=512", true},
+        {"Title.Font.Height=-513", false},
+        {"Title.Font.Height=-2147483648", false},
+    };
+    for (const auto& c : cases) {
+        ChartSettings settings;
+        EXPECT_EQ(ApplyProperties(c.line, &settings),
+                  c.applies ? results::Ok : results::InvalidArgument)
+            << c.line;
+        EXPECT_EQ(settings == ChartSettings(), !c.applies) << c.line;
+    }
+}
+
 TEST(ChartModelTest, RangesFollowFixedAxesPointsAndTheUsersView) {
     ChartModel model;
     ASSERT_EQ(ApplyProperties(CurveProperties, &model.settings), results::Ok);

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <sys/stat.h>
 
 namespace kelvo {
 namespace {
@@ -85,10 +86,17 @@ TEST_F(CommandBarTest, SaveWritesThePictureOfTheChart) {
     Link();
     QTemporaryDir folder;
     const QString path = folder.filePath("chart.png");
-    ASSERT_TRUE(Bar()->Widget()->Save(path));
+    // A picture is a document to share: as readable as the umask allows.
+    const mode_t umask = ::umask(022);
+    const bool saved = Bar()->Widget()->Save(path);
+    ::umask(umask);
+    ASSERT_TRUE(saved);
     const QImage image(path);
     EXPECT_EQ(image.size(), QSize(568, 410));
     EXPECT_EQ(image.pixelColor(2, 2), QColor(128, 255, 128));
+    struct stat status {};
+    ASSERT_EQ(::stat(path.toStdString().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0644u);
 }
 
 TEST_F(CommandBarTest, ABarOutlivesItsChartSafely) {

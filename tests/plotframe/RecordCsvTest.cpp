@@ -2,6 +2,41 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <malloc.h>
+#include <new>
+#include <string>
+
+// Every allocation of this test program is counted, so that a test can tell
+// the most memory a call held at once.
+namespace {
+std::atomic<std::size_t> liveBytes{0};
+std::atomic<std::size_t> peakBytes{0};
+} // namespace
+
+void* operator new(std::size_t size) {
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (!block)
+        throw std::bad_alloc();
+    const std::size_t live = liveBytes += malloc_usable_size(block);
+    std::size_t peak = peakBytes.load();
+    while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
+    }
+    return block;
+}
+
+void operator delete(void* block) noexcept {
+    if (!block)
+        return;
+    liveBytes -= malloc_usable_size(block);
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept {
+    operator delete(block);
+}
+
 namespace kelvo {
 namespace {
 
@@ -26,6 +61,30 @@ TEST(RecordCsvTest, ReadsTheMonitorsRowsAndSkipsDamagedOnes) {
     EXPECT_EQ(read.points[2].unit, 'F');
     EXPECT_EQ(read.points[2].inner, 77.0);
     EXPECT_TRUE(ReadRecordRows("").points.empty());
+}
+
+// The demo reads whole files of up to 64 MiB: whatever they hold, reading
+// their rows may hold no more than a small multiple of their size.
+TEST(RecordCsvTest, MemoryStaysWithinASmallMultipleOfTheText) {
+    std::string rows;
+    for (int i = 1; rows.size() < (4u << 20); ++i)
+        rows += std::to_string(i) + ",2011-03-05 09:07:02,25.00 C,0.00 C\r\n";
+    const struct {
+        const char* what;
+        std::string text;
+        std::size_t multiple;
+    } cases[] = {
+        {"one line of commas", std::string(8u << 20, ','), 1},
+        {"lines of commas", std::string(4u << 20, ',') + "\n" + std::string(4u << 20, ','), 1},
+        {"rows", rows, 4},
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = liveBytes;
+        peakBytes = before;
+        const RecordReadResult read = ReadRecordRows(c.text);
+        EXPECT_LT(peakBytes - before, c.multiple * c.text.size()) << c.what;
+        EXPECT_EQ(read.points.empty(), c.multiple == 1) << c.what;
+    }
 }
 
 } // namespace
