@@ -9,6 +9,7 @@
 #include "monitor/core/SettingRules.h"
 #include "monitor/core/TextNumbers.h"
 #include "monitor/device/ProcessDeviceTable.h"
+#include "monitor/mqtt/MqttSettings.h"
 #include "monitor/resources/AppIcon.h"
 #include "monitor/resources/Strings.h"
 #include "monitor/resources/Templates.h"
@@ -107,6 +108,7 @@ bool CMainDlg::OnInitDialog() {
     SetDefaults(*this);
     LoadConfiguration();
     StartMetrics();
+    StartMqtt();
 
     deviceList->clear();
     const int count = HidEnumerateDevices();
@@ -364,6 +366,36 @@ void CMainDlg::RetryDevices() {
     OnReading();
 }
 
+// The thermometer's name on MQTT; the one read is the first.
+constexpr char mqttPort[] = "1";
+
+void CMainDlg::StartMqtt() {
+    // Taken once, at start, as the metrics are.
+    if (extensions.mqttBroker.empty()) {
+        return;
+    }
+    metrics.MqttConnected(false);
+    std::string problem;
+    mqttFeed = NewMqttFeed(MqttSettingsFrom(extensions, ThisHostName(), MonitorVersion()),
+                           {[](const std::string& line) { dialog::WriteErrorNote(line); },
+                            [this](bool connected) { metrics.MqttConnected(connected); }},
+                           problem);
+    if (!mqttFeed) {
+        dialog::WriteErrorNote("MQTT is off: " + problem);
+    }
+}
+
+void CMainDlg::StopMqtt() {
+    if (!mqttFeed) {
+        return;
+    }
+    // A thermometer that is gone when the monitor closes is gone for good.
+    if (deviceMissing) {
+        mqttFeed->Gone(mqttPort);
+    }
+    mqttFeed->Stop();
+}
+
 void CMainDlg::StartMetrics() {
     // Taken once, at start: a value changed in "More settings..." waits for
     // the next start.
@@ -424,6 +456,7 @@ void CMainDlg::OnClose() {
     if (ComboGetCount(deviceListId) >= 1) {
         SaveConfiguration();
     }
+    StopMqtt();
     EndDialog(dialog::idCancel);
 }
 
@@ -533,6 +566,11 @@ bool CMainDlg::ShowReading(double answer) {
     metrics.ReadingTaken(deviceList->currentText().toStdString(),
                          isCelsius ? innerCurrent : FahrenheitToCelsius(innerCurrent),
                          static_cast<double>(recordClock()));
+    if (mqttFeed) {
+        mqttFeed->Reading(mqttPort, {isCelsius ? innerCurrent : FahrenheitToCelsius(innerCurrent),
+                                     innerCurrent, isCelsius ? "C" : "F", false,
+                                     static_cast<long long>(recordClock())});
+    }
     UpdateInnerStatistics(innerCurrent);
     SetInnerColour(colourPhase);
     colourPhase = !colourPhase;
@@ -559,6 +597,9 @@ std::optional<std::string> CMainDlg::HandOffReading() {
     // The outer band is kept and shown, but no outer reading is ever taken.
     const bool alarm = innerAlarmOn && IsOutsideBand(innerCurrent, innerLower, innerUpper);
     metrics.AlarmDecided(alarm);
+    if (mqttFeed) {
+        mqttFeed->Alarm(mqttPort, alarm);
+    }
     if (alarm) {
         return innerWaveFile;
     }

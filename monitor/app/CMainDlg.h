@@ -7,6 +7,7 @@
 #include "monitor/core/MonitorState.h"
 #include "monitor/device/ThermometerProtocol.h"
 #include "monitor/mail/CEmailPage.h"
+#include "monitor/mqtt/MqttPublisher.h"
 #include "monitor/pages/CCurvePage.h"
 #include "monitor/pages/CLogPage.h"
 #include "monitor/pages/CSettingPage.h"
@@ -121,6 +122,8 @@ public:
     // their endpoint while MetricsListen names an address that could be bound.
     MonitorMetrics metrics{MonitorVersion()};
     std::unique_ptr<MetricsEndpoint> metricsEndpoint;
+    // After the metrics, which its thread reports to: it ends first.
+    std::unique_ptr<MqttPublisher> mqttFeed;
 
     // Desktop notification and alarm command on each crossing of the band.
     AlarmAlerts alarmAlerts;
@@ -155,6 +158,8 @@ private:
     void SelectDevice();
     void RetryDevices();
     void StartMetrics();
+    void StartMqtt();
+    void StopMqtt();
 
     void ReadTick();
     void RecordTick();

@@ -1,5 +1,7 @@
 #include "monitor/app/CMoreSettingsDlg.h"
 
+#include "monitor/mail/ZBase64.h"
+
 #include <QStringList>
 
 namespace kelvo {
@@ -48,6 +50,10 @@ DialogTemplate MakeTemplate() {
             made.controls.push_back(
                 Control(field, ControlKind::Edit, "", fieldX, y, fieldWidth, 12));
             break;
+        case ExtensionKeyKind::Secret:
+            made.controls.push_back(Control(field, ControlKind::Edit, "", fieldX, y, fieldWidth, 12,
+                                            dialog::StylePassword));
+            break;
         }
         made.controls.push_back(Control(firstHelpId + static_cast<int>(index), ControlKind::Static,
                                         key.help, fieldX, y + 14, fieldWidth, 9));
@@ -95,6 +101,9 @@ bool CMoreSettingsDlg::OnInitDialog() {
         case ExtensionKeyKind::Text:
             SetDlgItemText(field, text);
             break;
+        case ExtensionKeyKind::Secret:
+            SetDlgItemText(field, ZBase64::DecodeText(text.c_str()));
+            break;
         }
     }
     return true;
@@ -117,6 +126,9 @@ ExtensionTexts CMoreSettingsDlg::FieldTexts() const {
         }
         case ExtensionKeyKind::Text:
             texts[key.name] = GetDlgItemText(field);
+            break;
+        case ExtensionKeyKind::Secret:
+            texts[key.name] = ZBase64::EncodeText(GetDlgItemText(field).c_str());
             break;
         }
     }

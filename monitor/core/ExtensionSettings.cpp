@@ -2,6 +2,8 @@
 
 #include "monitor/core/ListenAddress.h"
 #include "monitor/core/TextNumbers.h"
+#include "monitor/mail/ZBase64.h"
+#include "monitor/mqtt/MqttMessages.h"
 #include "platform/autostart/ExecLine.h"
 #include "platform/ini/IniFile.h"
 
@@ -123,6 +125,45 @@ std::optional<std::string> ParseListen(std::string_view text, std::string& reaso
     return std::nullopt;
 }
 
+std::optional<std::string> ParseBroker(std::string_view text, std::string& reason) {
+    text = Trim(text);
+    if (text.empty() || ParseBrokerAddress(text, reason)) {
+        return std::string(text);
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> ParseMqttSecurity(std::string_view text, std::string& reason) {
+    text = Trim(text);
+    if (text == "none" || text == "tls") {
+        return text == "tls";
+    }
+    reason = "not none or tls";
+    return std::nullopt;
+}
+
+std::optional<std::string> ParseLine(std::string_view text, std::string& reason) {
+    text = Trim(text);
+    if (HoldsControl(text)) {
+        reason = "it holds a control character";
+        return std::nullopt;
+    }
+    return std::string(text);
+}
+
+std::optional<std::string> ParseStoredPassword(std::string_view text, std::string&) {
+    const std::string stored(Trim(text));
+    return ZBase64::DecodeText(stored.c_str());
+}
+
+std::optional<std::string> ParseTopic(std::string_view text, std::string& reason) {
+    text = Trim(text);
+    if (IsPublishTopic(text, reason)) {
+        return std::string(text);
+    }
+    return std::nullopt;
+}
+
 // Takes one key's text through its parser into the field; a missing text
 // leaves the default, a bad one too, with a problem.
 template <class Value, class Field>
@@ -204,6 +245,29 @@ const std::vector<ExtensionKey>& ExtensionKeys() {
          Kind::Text,
          {},
          "Metrics, taken at start: 127.0.0.1:9464 this machine, 0.0.0.0:9464 all; empty: off."},
+        {"MqttBroker",
+         "",
+         Kind::Text,
+         {},
+         "MQTT broker, taken at start: host or host:port (1883); empty: off."},
+        {"MqttSecurity",
+         "none",
+         Kind::Choice,
+         {"none", "tls"},
+         "none: in clear; tls: encrypted, the broker's certificate and name checked."},
+        {"MqttCAFile",
+         "",
+         Kind::Text,
+         {},
+         "PEM file of the authorities to trust for the broker; empty: the system's."},
+        {"MqttUser", "", Kind::Text, {}, "User name at the broker; empty: no login."},
+        {"MqttPassword", "", Kind::Secret, {}, "Password at the broker (stored Base64)."},
+        {"MqttTopic", "", Kind::Text, {}, "Base topic; empty: kelvo/<host name>."},
+        {"HomeAssistantDiscovery",
+         "1",
+         Kind::Flag,
+         {},
+         "Announce the thermometers to Home Assistant through MQTT discovery."},
     };
     return keys;
 }
@@ -219,6 +283,13 @@ ExtensionSettings ParseExtensionSettings(const ExtensionTexts& texts,
     Take(texts, "MailPort", settings.mailPort, ParsePort, problems);
     Take(texts, "MailCAFile", settings.mailCAFile, ParseCaFile, problems);
     Take(texts, "MetricsListen", settings.metricsListen, ParseListen, problems);
+    Take(texts, "MqttBroker", settings.mqttBroker, ParseBroker, problems);
+    Take(texts, "MqttSecurity", settings.mqttTls, ParseMqttSecurity, problems);
+    Take(texts, "MqttCAFile", settings.mqttCAFile, ParseCaFile, problems);
+    Take(texts, "MqttUser", settings.mqttUser, ParseLine, problems);
+    Take(texts, "MqttPassword", settings.mqttPassword, ParseStoredPassword, problems);
+    Take(texts, "MqttTopic", settings.mqttTopic, ParseTopic, problems);
+    Take(texts, "HomeAssistantDiscovery", settings.homeAssistantDiscovery, ParseFlag, problems);
     return settings;
 }
 
@@ -232,6 +303,13 @@ ExtensionTexts FormatExtensionSettings(const ExtensionSettings& settings) {
         {"MailPort", std::to_string(settings.mailPort)},
         {"MailCAFile", settings.mailCAFile},
         {"MetricsListen", settings.metricsListen},
+        {"MqttBroker", settings.mqttBroker},
+        {"MqttSecurity", settings.mqttTls ? "tls" : "none"},
+        {"MqttCAFile", settings.mqttCAFile},
+        {"MqttUser", settings.mqttUser},
+        {"MqttPassword", ZBase64::EncodeText(settings.mqttPassword.c_str())},
+        {"MqttTopic", settings.mqttTopic},
+        {"HomeAssistantDiscovery", FormatFlag(settings.homeAssistantDiscovery)},
     };
 }
 

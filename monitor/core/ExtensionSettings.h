@@ -26,6 +26,13 @@ struct ExtensionSettings {
     int mailPort = 0; // 0: by security
     std::string mailCAFile;
     std::string metricsListen; // "127.0.0.1:9464" and the like; empty: no metrics
+    std::string mqttBroker;    // "host" or "host:port"; empty: no MQTT
+    bool mqttTls = false;
+    std::string mqttCAFile;
+    std::string mqttUser;
+    std::string mqttPassword; // in the clear here; stored Base64 like the mail passwords
+    std::string mqttTopic;    // empty: "kelvo/<host name>"
+    bool homeAssistantDiscovery = true;
 };
 
 inline constexpr std::string_view extensionsSection = "Extensions";
@@ -35,6 +42,7 @@ enum class ExtensionKeyKind {
     Flag,   // a check box; stored "1" or "0"
     Choice, // a list of the choices' texts
     Text,   // an edit field
+    Secret, // an edit field that hides what is typed; stored Base64
 };
 
 struct ExtensionKey {

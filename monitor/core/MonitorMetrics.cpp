@@ -104,6 +104,17 @@ void MonitorMetrics::MailReportFinished(bool sent) {
     (sent ? mailSent : mailFailed)->Increment();
 }
 
+void MonitorMetrics::MqttConnected(bool connected) {
+    prometheus::Gauge* gauge = mqttConnected.load();
+    if (gauge == nullptr) {
+        gauge = &GaugeFamily(*registry, "kelvo_mqtt_connected",
+                             "1 while the MQTT feed is connected to its broker, else 0")
+                     .Add({});
+        mqttConnected.store(gauge);
+    }
+    gauge->Set(connected ? 1 : 0);
+}
+
 std::string MonitorMetrics::ExpositionText() const {
     return prometheus::TextSerializer().Serialize(registry->Collect());
 }

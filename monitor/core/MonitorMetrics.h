@@ -2,6 +2,7 @@
 
 #include "monitor/core/SamplingRules.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,10 @@ public:
     void ThermometersListed(int count);
     void AlarmDecided(bool active);
     void MailReportFinished(bool sent);
+    // Whether the MQTT feed is connected to its broker. The first call, on the
+    // window's thread when a broker is named, makes the series; later calls
+    // may come from the feed's thread.
+    void MqttConnected(bool connected);
 
     // Every metric in the text exposition format, as a scrape sees it.
     std::string ExpositionText() const;
@@ -60,6 +65,7 @@ private:
     prometheus::Counter* mailSent = nullptr;
     prometheus::Counter* mailFailed = nullptr;
     prometheus::Gauge* thermometers = nullptr;
+    std::atomic<prometheus::Gauge*> mqttConnected{nullptr};
 };
 
 } // namespace kelvo

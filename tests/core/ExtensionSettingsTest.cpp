@@ -64,7 +64,14 @@ TEST_F(ExtensionsSection, DefaultsChangeNothingAndAreWrittenOut) {
                              "MailSecurity=none\n"
                              "MailPort=0\n"
                              "MailCAFile=\n"
-                             "MetricsListen=\n");
+                             "MetricsListen=\n"
+                             "MqttBroker=\n"
+                             "MqttSecurity=none\n"
+                             "MqttCAFile=\n"
+                             "MqttUser=\n"
+                             "MqttPassword=\n"
+                             "MqttTopic=\n"
+                             "HomeAssistantDiscovery=1\n");
 }
 
 TEST_F(ExtensionsSection, RoundTripsAndKeepsKeysItDoesNotKnow) {
@@ -118,6 +125,10 @@ TEST_F(ExtensionsSection, BadValuesFallBackOneByOne) {
         {"MailPort", "70000", "not a port"},
         {"MailCAFile", "/nowhere/ca.pem", "no readable file"},
         {"MetricsListen", "localhost:9464", "not a numeric IPv4 address"},
+        {"MqttBroker", "broker:99999", "not a port"},
+        {"MqttSecurity", "starttls", "not none or tls"},
+        {"MqttTopic", "kelvo/#", "wildcards"},
+        {"HomeAssistantDiscovery", "yes", "not 1 or 0"},
         {"MetricsListen", "127.0.0.1:65536", "not a port"},
         {"MetricsListen", "9464", "no port"},
     };

@@ -1,0 +1,93 @@
+// The monitor as a user runs it with a broker named in a hand-written
+// Config.ini: a real subscriber on a real mosquitto sees the discovery, the
+// retained temperature, the alarm going on and off, and "offline" when the
+// monitor is killed.
+#include "tests/mqtt/MosquittoBroker.h"
+#include "tests/mqtt/MqttSubscriber.h"
+#include "tests/platform/ini/TemporaryDirectory.h"
+#include "tests/support/ChildProcess.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using kelvo::test::ChildProcess;
+using kelvo::test::MosquittoBroker;
+using kelvo::test::MqttSubscriber;
+using kelvo::testing::TemporaryDirectory;
+using ::testing::HasSubstr;
+
+std::string SanitizerOptions() {
+    const char* inherited = std::getenv("TSAN_OPTIONS");
+    return std::string(inherited == nullptr ? "" : inherited) + " ignore_noninstrumented_modules=1";
+}
+
+TEST(MonitorMqtt, ASubscriberSeesDiscoveryTemperatureAlarmAndTheLastWill) {
+    TemporaryDirectory folder;
+    const std::filesystem::path monitorFolder = folder / "monitor";
+    std::filesystem::create_directories(monitorFolder);
+    std::filesystem::copy_file(PLOTRA_PATH, monitorFolder / "Plotra5.ocx");
+    MosquittoBroker broker(folder.Path());
+    ASSERT_TRUE(broker.Start()) << broker.Log();
+    MqttSubscriber subscriber(broker.Port());
+    ASSERT_TRUE(subscriber.Connected());
+
+    // 23.5 and 25 lie inside the band of 20 to 30, 35 above it.
+    TemporaryDirectory::WriteFile(monitorFolder / "Config.ini",
+                                  "[ConfigInfo]\nReadInterval=1\nUnit=F\nSoundAlarmInner=1\n"
+                                  "SoundAlarmInnerLower=68.00\nSoundAlarmInnerUpper=86.00\n"
+                                  "SoundAlarmInnerFile=missing.wav\n"
+                                  "[Extensions]\nMqttBroker=127.0.0.1:" +
+                                      std::to_string(broker.Port()) + "\nMqttTopic=lab/kelvo\n");
+    ChildProcess monitor({KELVOMON_PATH}, monitorFolder,
+                         {{"QT_QPA_PLATFORM", "offscreen"},
+                          {"KELVOMON_SIMULATE", "1"},
+                          {"KELVOMON_SIM_TEMPS", "23.5,35,25"},
+                          {"KELVO_REGISTRY", (folder / "registry.ini").string()},
+                          {"HOME", folder.Path().string()},
+                          {"TSAN_OPTIONS", SanitizerOptions()}},
+                         folder / "monitor.log");
+
+    char host[HOST_NAME_MAX + 1] = {};
+    ::gethostname(host, sizeof host - 1);
+    std::string node = std::string("kelvo_") + host + "_1";
+    for (char& c : node) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') {
+            c = '_';
+        }
+    }
+    EXPECT_TRUE(subscriber.WaitForPayload("lab/kelvo/status", "online", std::chrono::seconds(60)))
+        << TemporaryDirectory::ReadFile(folder / "monitor.log");
+    EXPECT_TRUE(subscriber.WaitFor(
+        "homeassistant/sensor/" + node + "/temperature/config",
+        [](const std::string& payload) {
+            return payload.find(R"("state_topic":"lab/kelvo/1/temperature")") != std::string::npos;
+        },
+        std::chrono::seconds(30)));
+    // In Celsius whatever the window shows.
+    EXPECT_TRUE(
+        subscriber.WaitForPayload("lab/kelvo/1/temperature", "23.5", std::chrono::seconds(30)));
+    EXPECT_TRUE(subscriber.WaitForPayload("lab/kelvo/1/alarm", "ON", std::chrono::seconds(30)));
+    EXPECT_TRUE(subscriber.WaitForPayload("lab/kelvo/1/alarm", "OFF", std::chrono::seconds(30)));
+    EXPECT_TRUE(subscriber.WaitFor(
+        "lab/kelvo/1/state",
+        [](const std::string& payload) {
+            return payload.find(R"("celsius":35,"value":95,"unit":"F")") != std::string::npos;
+        },
+        std::chrono::seconds(30)));
+
+    monitor.Signal(SIGKILL);
+    monitor.WaitForExit();
+    EXPECT_TRUE(subscriber.WaitForPayload("lab/kelvo/status", "offline", std::chrono::seconds(10)));
+}
+
+} // namespace
