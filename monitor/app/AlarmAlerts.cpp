@@ -54,7 +54,8 @@ void AlarmAlerts::HandOff(const MonitorState& monitor, const std::string& device
 void AlarmAlerts::Notify(const AlarmEvent& event) {
     if (!notifier) {
         notifier = std::make_unique<DesktopNotifier>(
-            bus(), programName, resources::ApplicationIcon().pixmap(iconSize, iconSize).toImage(),
+            busAddress(), programName,
+            resources::ApplicationIcon().pixmap(iconSize, iconSize).toImage(),
             [this](const std::string& line) { Tell(line); });
     }
     notifier->Show(
@@ -81,8 +82,8 @@ bool AlarmAlerts::WaitForCommands(std::chrono::milliseconds most) {
 }
 
 void AlarmAlerts::Tell(const std::string& line) {
-    // Called from the command's watcher threads too: standard error takes
-    // whole lines from any thread.
+    // Called from the command's watcher threads and the notifier's thread
+    // too: standard error takes whole lines from any thread.
     if (report) {
         report(line);
         return;

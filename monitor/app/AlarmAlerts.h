@@ -3,10 +3,9 @@
 #include "monitor/core/AlarmNotice.h"
 #include "monitor/core/AlarmState.h"
 #include "monitor/core/MonitorState.h"
+#include "platform/notify/BusConnection.h"
 #include "platform/notify/DesktopNotifier.h"
 #include "platform/process/CommandRunner.h"
-
-#include <QDBusConnection>
 
 #include <chrono>
 #include <functional>
@@ -32,9 +31,9 @@ public:
     // false when `most` passes first.
     bool WaitForCommands(std::chrono::milliseconds most);
 
-    // The bus of the notifications, asked for at the first one; tests give
-    // their own, as they give the command's time limit and where lines go.
-    std::function<QDBusConnection()> bus = [] { return QDBusConnection::sessionBus(); };
+    // The address of the notifications' bus, asked for at the first one; tests
+    // give their own, as they give the command's time limit and where lines go.
+    std::function<std::string()> busAddress = SessionBusAddress;
     std::chrono::milliseconds commandLimit = CommandRunner::defaultLimit;
     std::function<void(const std::string&)> report;
 

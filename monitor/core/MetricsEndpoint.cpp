@@ -12,11 +12,25 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <utility>
+#include <vector>
+
 namespace kelvo {
 namespace {
 
-// Two threads: a scrape is served while another connection lingers.
-constexpr std::size_t serverThreads = 2;
+// Each connection holds a thread of the server until it is answered or times
+// out: enough threads that a few idle or slow clients leave some for the
+// scrapes, and time limits short enough that the threads they hold come back
+// soon. The server's stop looks at the threads every 2 s whatever they wait
+// for, so clients that hold connections delay the monitor's end by no more.
+const std::pair<const char*, const char*> serverOptions[] = {
+    {"num_threads", "8"},
+    // A read or write that waits longer than this closes the connection.
+    {"request_timeout_ms", "5000"},
+    // One request a connection: a kept one would hold a thread between scrapes.
+    {"enable_keep_alive", "no"},
+    {"keep_alive_timeout_ms", "1000"},
+};
 
 // Why the HTTP server could not take the address: its own message says only
 // that it failed, so a plain bind of the same address asks the system.
@@ -65,7 +79,11 @@ MetricsEndpoint::Open(std::string_view listen, std::shared_ptr<prometheus::Regis
                              std::to_string(address->port);
     std::unique_ptr<prometheus::Exposer> exposer;
     try {
-        exposer = std::make_unique<prometheus::Exposer>(bind, serverThreads);
+        std::vector<std::string> options = {"listening_ports", bind};
+        for (const auto& [name, value] : serverOptions) {
+            options.insert(options.end(), {name, value});
+        }
+        exposer = std::make_unique<prometheus::Exposer>(std::move(options));
     } catch (const std::exception& error) {
         problem = "cannot be bound (" + BindProblem(*address, error.what()) + ")";
         return nullptr;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 
 extern char** environ;
@@ -105,12 +106,12 @@ void CommandRunner::Run(const std::vector<std::string>& arguments, const Environ
     if (arguments.empty()) {
         return;
     }
+    std::optional<std::string> givenUp;
     {
         std::lock_guard guard(lock);
         if (queue.size() >= queueLimit) {
-            report("alarm command \"" + what + "\" is not run: " + std::to_string(queueLimit) +
-                   " are waiting already");
-            return;
+            givenUp = queue.front().what;
+            queue.pop_front();
         }
         queue.push_back({arguments, environment, what});
         if (!worker.joinable()) {
@@ -118,6 +119,10 @@ void CommandRunner::Run(const std::vector<std::string>& arguments, const Environ
         }
     }
     changed.notify_all();
+    if (givenUp) {
+        report("alarm command \"" + *givenUp + "\" for an older event is not run: " +
+               std::to_string(queueLimit) + " newer ones are waiting");
+    }
 }
 
 void CommandRunner::Serve() {

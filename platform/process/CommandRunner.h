@@ -26,7 +26,9 @@ public:
     using Report = std::function<void(const std::string&)>;
 
     static constexpr std::chrono::milliseconds defaultLimit{60000};
-    // Programs that may wait their turn; one asked for beyond is not run.
+    // Programs that may wait their turn. Beyond, the oldest waiting one gives
+    // way, so that the last program run is always the last one asked for: it
+    // tells the current state, where the ones given up told older ones.
     static constexpr std::size_t queueLimit = 16;
 
     explicit CommandRunner(std::chrono::milliseconds limit = defaultLimit, Report report = {});

@@ -31,10 +31,9 @@ protected:
                     "SoundAlarmInnerLower=10\r\nSoundAlarmInnerUpper=30\r\n[Extensions]\r\n" +
                     extensions);
         Start(1, readings);
-        window->alarmAlerts.bus = [this] {
+        window->alarmAlerts.busAddress = [this] {
             ++busAsked;
-            return QDBusConnection::connectToBus(QString::fromStdString(bus->Address()),
-                                                 "kelvo-alerts-test");
+            return bus->Address();
         };
         window->alarmAlerts.commandLimit = 10s;
         window->alarmAlerts.report = [this](const std::string& line) {
@@ -80,10 +79,6 @@ protected:
 
     void TearDown() override {
         MonitorWindowFixture::TearDown();
-        // Even a disconnection starts Qt's D-Bus thread: only after a connection.
-        if (busAsked > 0) {
-            QDBusConnection::disconnectFromBus("kelvo-alerts-test");
-        }
         bus.reset();
     }
 

@@ -5,6 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <vector>
+
 namespace kelvo {
 namespace {
 
@@ -100,6 +105,30 @@ TEST(MetricsEndpoint, ServesTheRegistryAndRefusesABoundPort) {
     } else {
         EXPECT_THAT(problem, HasSubstr("IPv6"));
     }
+}
+
+TEST(MetricsEndpoint, IdleAndSlowClientsNeitherLockOutScrapesNorHoldUpTheStop) {
+    MonitorMetrics metrics("11.5");
+    metrics.ReadingTaken("HID Device 01", 20.0, 5);
+    std::string problem;
+    auto endpoint = MetricsEndpoint::Open("127.0.0.1:0", metrics.Registry(), problem);
+    ASSERT_NE(endpoint, nullptr) << problem;
+    std::vector<std::unique_ptr<test::HeldConnection>> held;
+    for (const std::string text : {"", "", "GET /metrics HTTP/1.1\r\n", "GE"}) {
+        held.push_back(std::make_unique<test::HeldConnection>(endpoint->Port(), text));
+        ASSERT_TRUE(held.back()->Connected());
+    }
+
+    const std::optional<test::HttpAnswer> answer =
+        test::HttpGet(endpoint->Port(), "/metrics", std::chrono::seconds(3));
+    ASSERT_TRUE(answer) << "the held connections lock the scrape out";
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_THAT(answer->body, HasSubstr(metrics.ExpositionText()));
+
+    // The monitor's end stops the server while the connections are still held.
+    auto stopped = std::async(std::launch::async, [&endpoint] { endpoint.reset(); });
+    EXPECT_EQ(stopped.wait_for(std::chrono::seconds(4)), std::future_status::ready)
+        << "the stop waits for the held connections";
 }
 
 } // namespace

@@ -120,4 +120,22 @@ HeldLoopbackPort::~HeldLoopbackPort() {
     }
 }
 
+HeldConnection::HeldConnection(int port, const std::string& text) {
+    descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in address = Loopback(port);
+    if (descriptor >= 0 &&
+        (connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+         send(descriptor, text.data(), text.size(), MSG_NOSIGNAL) !=
+             static_cast<ssize_t>(text.size()))) {
+        close(descriptor);
+        descriptor = -1;
+    }
+}
+
+HeldConnection::~HeldConnection() {
+    if (descriptor >= 0) {
+        close(descriptor);
+    }
+}
+
 } // namespace kelvo::test

@@ -35,4 +35,18 @@ private:
     int port = 0;
 };
 
+// A connection to 127.0.0.1:port that sends `text` (perhaps the start of a
+// request, perhaps nothing) and then stays idle until destroyed.
+class HeldConnection {
+public:
+    HeldConnection(int port, const std::string& text);
+    ~HeldConnection();
+    HeldConnection(const HeldConnection&) = delete;
+    HeldConnection& operator=(const HeldConnection&) = delete;
+    bool Connected() const { return descriptor >= 0; }
+
+private:
+    int descriptor = -1;
+};
+
 } // namespace kelvo::test

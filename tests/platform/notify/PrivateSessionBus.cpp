@@ -78,7 +78,21 @@ PrivateSessionBus::PrivateSessionBus(const std::filesystem::path& record) {
     close(output);
 }
 
+void PrivateSessionBus::Freeze() {
+    if (daemon > 0) {
+        kill(daemon, SIGSTOP);
+    }
+}
+
+void PrivateSessionBus::Thaw() {
+    if (daemon > 0) {
+        kill(daemon, SIGCONT);
+    }
+}
+
 PrivateSessionBus::~PrivateSessionBus() {
+    // The server ends with its input, once the bus lets it.
+    Thaw();
     if (serverInput >= 0) {
         close(serverInput);
     }

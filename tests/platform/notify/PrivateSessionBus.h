@@ -18,6 +18,11 @@ public:
     // Empty when the bus or the server did not come up.
     const std::string& Address() const { return address; }
 
+    // Stops the bus (SIGSTOP): it still takes connections into its queue and
+    // bytes into its sockets, and answers nothing, until thawed.
+    void Freeze();
+    void Thaw();
+
 private:
     pid_t daemon = -1;
     pid_t server = -1;

@@ -115,6 +115,41 @@ TEST_F(CommandRunnerTest, KillsAProgramThatHangsWithWhatItStarted) {
     EXPECT_TRUE(state == "gone" || state == "Z") << state;
 }
 
+TEST_F(CommandRunnerTest, ABurstBeyondTheQueueGivesUpTheOldestSoTheLastRunTellsTheLatest) {
+    const std::filesystem::path gate = directory / "gate";
+    const std::filesystem::path record = directory / "states";
+    CommandRunner runner(10s, lines.Sink());
+    // The first holds the runner until the burst is queued.
+    const std::filesystem::path started = directory / "started";
+    runner.Run({"/bin/sh", "-c", "touch \"$1\"; while [ ! -e \"$0\" ]; do sleep 0.01; done",
+                gate.string(), started.string()},
+               {}, "gate");
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!std::filesystem::exists(started) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    const std::size_t burst = CommandRunner::queueLimit + 1;
+    for (std::size_t event = 0; event < burst; ++event) {
+        runner.Run(
+            {"/bin/sh", "-c", "echo \"$KELVO_STATE $KELVO_VALUE\" >> \"$0\"", record.string()},
+            {{"KELVO_STATE", event % 2 == 0 ? "alarm" : "clear"},
+             {"KELVO_VALUE", std::to_string(event)}},
+            "event " + std::to_string(event));
+    }
+    TemporaryDirectory::WriteFile(gate, "");
+    ASSERT_TRUE(runner.WaitUntilIdle(20s));
+
+    std::string expected;
+    for (std::size_t event = 1; event < burst; ++event) {
+        expected += (event % 2 == 0 ? "alarm " : "clear ") + std::to_string(event) + "\n";
+    }
+    EXPECT_EQ(TemporaryDirectory::ReadFile(record), expected);
+    const std::vector<std::string> told = lines.Taken();
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.front(), "alarm command \"event 0\" for an older event is not run: 16 newer "
+                            "ones are waiting");
+}
+
 TEST_F(CommandRunnerTest, LeavesAProgramStillRunningWhenItEnds) {
     const std::filesystem::path started = directory / "started";
     {
