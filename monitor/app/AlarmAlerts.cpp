@@ -45,15 +45,26 @@ void AlarmAlerts::HandOff(const MonitorState& monitor, const std::string& device
     }
 }
 
-void AlarmAlerts::Notify(const AlarmEvent& event) {
+DesktopNotifier& AlarmAlerts::Notifier() {
     if (!notifier) {
         notifier = std::make_unique<DesktopNotifier>(
             bus(), programName, resources::ApplicationIcon().pixmap(iconSize, iconSize).toImage(),
             [this](const std::string& line) { Tell(line); });
     }
-    notifier->Show(
+    return *notifier;
+}
+
+void AlarmAlerts::Notify(const AlarmEvent& event) {
+    Notifier().Show(
         {NoticeSummary(event), NoticeBody(event),
          event.alarm ? DesktopNotifier::Urgency::Critical : DesktopNotifier::Urgency::Normal});
+}
+
+void AlarmAlerts::NotifyFault(const ExtensionSettings& settings, const std::string& summary,
+                              const std::string& body) {
+    if (settings.desktopNotify) {
+        Notifier().Show({summary, body, DesktopNotifier::Urgency::Normal});
+    }
 }
 
 void AlarmAlerts::RunCommand(const AlarmEvent& event, const std::string& commandLine) {

@@ -28,6 +28,11 @@ public:
     // named device. With the sound alarm off nothing is followed.
     void HandOff(const MonitorState& state, const std::string& device);
 
+    // A fault beside the alarm (record rows lost, an alarm sound not played)
+    // as a desktop notification, when notifications are on.
+    void NotifyFault(const ExtensionSettings& settings, const std::string& summary,
+                     const std::string& body);
+
     // True once every alarm command started has ended and been reported;
     // false when `most` passes first.
     bool WaitForCommands(std::chrono::milliseconds most);
@@ -40,6 +45,7 @@ public:
 
 private:
     void Notify(const AlarmEvent& event);
+    DesktopNotifier& Notifier();
     void RunCommand(const AlarmEvent& event, const std::string& commandLine);
     void Tell(const std::string& line);
 

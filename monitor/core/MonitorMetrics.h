@@ -39,6 +39,11 @@ public:
     void ThermometersListed(int count);
     void AlarmDecided(bool active);
     void MailReportFinished(bool sent);
+    // A record row that could not be written.
+    void RecordRowLost();
+    // An alarm sound that could not be played, once for each wave file and
+    // reason (a short word such as "not_a_sound"), as told on standard error.
+    void AlarmSoundFailed(const std::string& reason);
 
     // Every metric in the text exposition format, as a scrape sees it.
     std::string ExpositionText() const;
@@ -60,6 +65,8 @@ private:
     prometheus::Counter* mailSent = nullptr;
     prometheus::Counter* mailFailed = nullptr;
     prometheus::Gauge* thermometers = nullptr;
+    prometheus::Counter* recordRowsLost = nullptr;
+    prometheus::Family<prometheus::Counter>* soundFailures = nullptr;
 };
 
 } // namespace kelvo
