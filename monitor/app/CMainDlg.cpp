@@ -590,7 +590,7 @@ void CMainDlg::TellAlarmSoundFailure(const std::string& name, sound::PlayResult 
     if (!note.empty()) {
         dialog::WriteErrorNote(note);
         metrics.AlarmSoundFailed(sound::ResultWord(result));
-        alarmAlerts.NotifyFault(extensions, "Alarm sound not played", note);
+        alarmAlerts.NotifySoundFailure(extensions, note);
     }
 }
 
