@@ -51,16 +51,43 @@ void AlarmAlerts::HandOff(const MonitorState& monitor, const std::string& device
     }
 }
 
+std::unique_ptr<DesktopNotifier> AlarmAlerts::MakeNotifier() {
+    return std::make_unique<DesktopNotifier>(
+        busAddress(), programName, resources::ApplicationIcon().pixmap(iconSize, iconSize).toImage(),
+        [this](const std::string& line) { Tell(line); });
+}
+
 void AlarmAlerts::Notify(const AlarmEvent& event) {
     if (!notifier) {
-        notifier = std::make_unique<DesktopNotifier>(
-            busAddress(), programName,
-            resources::ApplicationIcon().pixmap(iconSize, iconSize).toImage(),
-            [this](const std::string& line) { Tell(line); });
+        notifier = MakeNotifier();
     }
+    notified = event;
     notifier->Show(
         {NoticeSummary(event), NoticeBody(event),
          event.alarm ? DesktopNotifier::Urgency::Critical : DesktopNotifier::Urgency::Normal});
+}
+
+void AlarmAlerts::NotifyFault(const ExtensionSettings& settings, const std::string& summary,
+                              const std::string& body) {
+    if (!settings.desktopNotify) {
+        return;
+    }
+    if (!faultNotifier) {
+        faultNotifier = MakeNotifier();
+    }
+    faultNotifier->Show({summary, body, DesktopNotifier::Urgency::Normal});
+}
+
+void AlarmAlerts::NotifySoundFailure(const ExtensionSettings& settings, const std::string& note) {
+    if (!settings.desktopNotify) {
+        return;
+    }
+    if (notifier && notified && notified->alarm) {
+        notifier->Show({NoticeSummary(*notified), NoticeBody(*notified) + "\n" + note,
+                        DesktopNotifier::Urgency::Critical});
+        return;
+    }
+    NotifyFault(settings, "Alarm sound not played", note);
 }
 
 void AlarmAlerts::RunCommand(const AlarmEvent& event, const std::string& commandLine) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kelvo {
@@ -27,6 +28,15 @@ public:
     // named device. With the sound alarm off nothing is followed.
     void HandOff(const MonitorState& state, const std::string& device);
 
+    // A fault beside the alarm (record rows lost or written again) as a
+    // notification of its own, which the alarm's do not replace, when
+    // notifications are on.
+    void NotifyFault(const ExtensionSettings& settings, const std::string& summary,
+                     const std::string& body);
+    // An alarm sound that could not be played: the alarm notification shows
+    // again with the note, when notifications are on.
+    void NotifySoundFailure(const ExtensionSettings& settings, const std::string& note);
+
     // True once every alarm command started has ended and been reported;
     // false when `most` passes first.
     bool WaitForCommands(std::chrono::milliseconds most);
@@ -39,12 +49,16 @@ public:
 
 private:
     void Notify(const AlarmEvent& event);
+    std::unique_ptr<DesktopNotifier> MakeNotifier();
     void RunCommand(const AlarmEvent& event, const std::string& commandLine);
     void Tell(const std::string& line);
 
     const std::string programName;
     AlarmState state;
     std::unique_ptr<DesktopNotifier> notifier;
+    std::unique_ptr<DesktopNotifier> faultNotifier;
+    // The crossing the alarm notification shows.
+    std::optional<AlarmEvent> notified;
     std::unique_ptr<CommandRunner> runner;
 };
 

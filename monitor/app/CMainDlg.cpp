@@ -535,8 +535,11 @@ void CMainDlg::SamplingPass() {
     // The sound plays here, outside any call into the window: the window
     // stays responsive, and sampling waits, since the pass is still busy. A
     // sound that cannot be played is no reason to stop.
-    settingPage.PlayAlarmSound(*alarm);
-    dialog::UiThread::BlockingCall([this] { samplingBusy = false; });
+    const sound::PlayResult played = settingPage.PlayAlarmSound(*alarm);
+    dialog::UiThread::BlockingCall([this, &alarm, played] {
+        TellAlarmSoundFailure(*alarm, played);
+        samplingBusy = false;
+    });
 }
 
 bool CMainDlg::ShowReading(double answer) {
@@ -610,12 +613,27 @@ void CMainDlg::WriteRecordRow() {
     // A row that cannot be written is lost alone: the next tick tries again.
     // The first lost row of a run and the first row written after it are told.
     const std::time_t now = recordClock();
-    errno = 0;
-    const bool written = kelvo::WriteRecordRow(*this, now);
+    const int error = recordWriter.WriteRow(*this, now);
+    const bool written = error == 0;
+    if (!written) {
+        metrics.RecordRowLost();
+    }
     if (written == recordRowsLost) {
         recordRowsLost = !written;
-        dialog::WriteErrorNote(written ? RecordResumedNote(*this, now)
-                                       : RecordLostNote(*this, now, errno));
+        const std::string note =
+            written ? RecordResumedNote(*this, now) : RecordLostNote(*this, now, error);
+        dialog::WriteErrorNote(note);
+        alarmAlerts.NotifyFault(extensions,
+                                written ? "Record rows written again" : "Record rows lost", note);
+    }
+}
+
+void CMainDlg::TellAlarmSoundFailure(const std::string& name, sound::PlayResult result) {
+    const std::string note = soundFailureNotes.FirstNote(name, result);
+    if (!note.empty()) {
+        dialog::WriteErrorNote(note);
+        metrics.AlarmSoundFailed(sound::ResultWord(result));
+        alarmAlerts.NotifySoundFailure(extensions, note);
     }
 }
 

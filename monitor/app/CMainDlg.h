@@ -5,6 +5,7 @@
 #include "monitor/core/MetricsEndpoint.h"
 #include "monitor/core/MonitorMetrics.h"
 #include "monitor/core/MonitorState.h"
+#include "monitor/core/RecordFileWriter.h"
 #include "monitor/device/ThermometerProtocol.h"
 #include "monitor/mail/CEmailPage.h"
 #include "monitor/mqtt/MqttPublisher.h"
@@ -174,6 +175,8 @@ private:
     // worker plays it once the window is free again.
     std::optional<std::string> HandOffReading();
     void WriteRecordRow();
+    // Tells an alarm sound that could not be played, once for each file and reason.
+    void TellAlarmSoundFailure(const std::string& name, sound::PlayResult result);
 
     void SetCurveChecks(bool inner, bool outer) override;
     void GetCurveChecks(bool& inner, bool& outer) override;
@@ -187,6 +190,8 @@ private:
     ThermometerProtocol protocol;
     // Set from a record row that was not written until the next one that is.
     bool recordRowsLost = false;
+    RecordFileWriter recordWriter;
+    sound::SoundFailureNotes soundFailureNotes;
     std::thread samplingWorker;
     // Set while a worker thread exists that has not finished its pass.
     std::atomic<bool> workerRunning = false;

@@ -46,6 +46,11 @@ MonitorMetrics::MonitorMetrics(const std::string& version)
     mailSent = &reports.Add({{"result", "sent"}});
     mailFailed = &reports.Add({{"result", "failed"}});
     thermometers = &GaugeFamily(*registry, "kelvo_thermometers", "Thermometers listed").Add({});
+    recordRowsLost =
+        &CounterFamily(*registry, "kelvo_record_rows_lost_total", "Record rows not written")
+             .Add({});
+    soundFailures = &CounterFamily(*registry, "kelvo_alarm_sound_failures_total",
+                                   "Alarm sounds not played, once per wave file and reason");
     GaugeFamily(*registry, "kelvo_build_info", "The monitor's version")
         .Add({{"version", version}})
         .Set(1);
@@ -113,6 +118,14 @@ void MonitorMetrics::MqttConnected(bool connected) {
         mqttConnected.store(gauge);
     }
     gauge->Set(connected ? 1 : 0);
+}
+
+void MonitorMetrics::RecordRowLost() {
+    recordRowsLost->Increment();
+}
+
+void MonitorMetrics::AlarmSoundFailed(const std::string& reason) {
+    soundFailures->Add({{"reason", reason}}).Increment();
 }
 
 std::string MonitorMetrics::ExpositionText() const {

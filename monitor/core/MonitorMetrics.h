@@ -44,6 +44,11 @@ public:
     // window's thread when a broker is named, makes the series; later calls
     // may come from the feed's thread.
     void MqttConnected(bool connected);
+    // A record row that could not be written.
+    void RecordRowLost();
+    // An alarm sound that could not be played, once for each wave file and
+    // reason (a short word such as "not_a_sound"), as told on standard error.
+    void AlarmSoundFailed(const std::string& reason);
 
     // Every metric in the text exposition format, as a scrape sees it.
     std::string ExpositionText() const;
@@ -66,6 +71,8 @@ private:
     prometheus::Counter* mailFailed = nullptr;
     prometheus::Gauge* thermometers = nullptr;
     std::atomic<prometheus::Gauge*> mqttConnected{nullptr};
+    prometheus::Counter* recordRowsLost = nullptr;
+    prometheus::Family<prometheus::Counter>* soundFailures = nullptr;
 };
 
 } // namespace kelvo

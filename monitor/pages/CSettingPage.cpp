@@ -71,17 +71,20 @@ void CSettingPage::FillWaveLists() {
     if (!std::filesystem::is_directory(folder, error)) {
         return;
     }
-    ComboResetContent(innerWaveId);
-    ComboResetContent(outerWaveId);
     // Only files directly in the folder: the player looks nowhere else.
+    QStringList names;
     for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
         std::error_code typeError;
         if (entry->is_regular_file(typeError)) {
-            const std::string name = entry->path().filename().string();
-            ComboAddString(innerWaveId, name);
-            ComboAddString(outerWaveId, name);
+            names.append(QString::fromStdString(entry->path().filename().string()));
         }
+    }
+    // Added all at once, which the lists sort in one go: a large folder
+    // added name by name would cost time growing with its square.
+    for (const int list : {innerWaveId, outerWaveId}) {
+        ComboResetContent(list);
+        ComboAddStrings(list, names);
     }
 }
 
@@ -119,7 +122,7 @@ void CSettingPage::ShowSoundAlarm() {
     OnOuterAlarm();
 }
 
-void CSettingPage::SelectWave(int listId, const std::string& name) {
+void CSettingPage::SelectWave(int listId, std::string& name) {
     if (name.empty()) {
         return;
     }
@@ -127,10 +130,16 @@ void CSettingPage::SelectWave(int listId, const std::string& name) {
     for (int index = 0; index < ComboGetCount(listId); ++index) {
         entries.push_back(ComboGetItemText(listId, index));
     }
-    ComboSetCurSel(listId, FindWaveEntry(entries, name));
+    const int found = FindWaveEntry(entries, name);
+    ComboSetCurSel(listId, found);
+    if (found >= 0) {
+        // The entry shown is the sound played: a name stored in another case
+        // ("beeps.wav" for "Beeps.wav") names no file on this system.
+        name = entries[static_cast<std::size_t>(found)];
+    }
 }
 
-bool CSettingPage::PlayAlarmSound(const std::string& name) const {
+sound::PlayResult CSettingPage::PlayAlarmSound(const std::string& name) const {
     return alarmPlayer(name);
 }
 

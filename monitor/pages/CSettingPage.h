@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dialog/Dialog.h"
+#include "platform/sound/AlarmSound.h"
 
 #include <functional>
 #include <optional>
@@ -49,7 +50,7 @@ public:
     // cancels.
     using FolderChooser = std::function<std::optional<std::string>(
         QWidget* parent, const std::string& title, const std::string& initial)>;
-    using SoundPlayer = std::function<bool(const std::string& name)>;
+    using SoundPlayer = std::function<sound::PlayResult(const std::string& name)>;
 
     CSettingPage();
 
@@ -66,9 +67,9 @@ public:
     void ShowSaveSettings();
     void ShowSoundAlarm();
 
-    // Runs on the sampling worker and returns when the sound has ended;
-    // false when nothing could be played.
-    bool PlayAlarmSound(const std::string& name) const;
+    // Runs on the sampling worker and returns when the sound has ended, or
+    // why nothing could be played.
+    sound::PlayResult PlayAlarmSound(const std::string& name) const;
 
     // Lets the user pick a folder; on a pick, output becomes its path ending
     // in "/" and the result is true. Cancelling changes nothing.
@@ -92,7 +93,8 @@ protected:
 
 private:
     void FillWaveLists();
-    void SelectWave(int listId, const std::string& name);
+    // Selects the entry that the stored name finds, which then becomes the name.
+    void SelectWave(int listId, std::string& name);
     // False, after the message, when a calibration field holds no valid offset.
     bool ReadCalibration(int id, double& offset);
     void WriteCalibration();

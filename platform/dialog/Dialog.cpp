@@ -55,6 +55,37 @@ QPalette SystemPalette() {
     return palette;
 }
 
+// The order of a sorted list: by text, without regard to case.
+bool SortsBefore(const QString& left, const QString& right) {
+    return QString::compare(left, right, Qt::CaseInsensitive) < 0;
+}
+
+// The entries of a sorted list with texts added, each where ComboAddString
+// would put it (after the entries equal to it, in the order given), in one
+// pass: adding them one by one would scan and move the list once per entry.
+// selected becomes the position of the entry it named.
+QStringList MergeSorted(const QStringList& entries, QStringList added, int& selected) {
+    std::stable_sort(added.begin(), added.end(), SortsBefore);
+    QStringList merged;
+    merged.reserve(entries.size() + added.size());
+    int moved = -1;
+    qsizetype next = 0;
+    for (qsizetype index = 0; index < entries.size(); ++index) {
+        while (next < added.size() && SortsBefore(added[next], entries[index])) {
+            merged.append(added[next++]);
+        }
+        if (index == selected) {
+            moved = static_cast<int>(merged.size());
+        }
+        merged.append(entries[index]);
+    }
+    while (next < added.size()) {
+        merged.append(added[next++]);
+    }
+    selected = moved;
+    return merged;
+}
+
 int SortedInsertPosition(const QComboBox* combo, const QString& text) {
     int position = 0;
     while (position < combo->count() &&
@@ -398,12 +429,14 @@ int Dialog::ComboAddString(int id, const std::string& text) {
 void Dialog::ComboAddStrings(int id, const QStringList& texts) {
     if (auto* combo = Item<QComboBox>(id)) {
         const QSignalBlocker blocker(combo);
-        const int selected = combo->currentIndex();
+        int selected = combo->currentIndex();
         const QString typed = combo->currentText();
         // One change of the whole list (every list is one of texts, see
         // BuildControl) instead of a row at a time.
         auto* list = static_cast<QStringListModel*>(combo->model());
-        list->setStringList(list->stringList() + texts);
+        list->setStringList(combo->property("sorted").toBool()
+                                ? MergeSorted(list->stringList(), texts, selected)
+                                : list->stringList() + texts);
         combo->setCurrentIndex(selected);
         if (combo->isEditable()) {
             combo->setEditText(typed);

@@ -68,7 +68,8 @@ public:
     // Drop-down lists and combo boxes. A sorted list inserts in order,
     // without regard to case; the others append. Indexes are list positions.
     int ComboAddString(int id, const std::string& text);
-    // Appends many entries to an unsorted list at once.
+    // Adds many entries at once, as ComboAddString would one by one, in time
+    // that grows with the list's length, not its square.
     void ComboAddStrings(int id, const QStringList& texts);
     int ComboGetCount(int id) const;
     int ComboGetCurSel(int id) const;

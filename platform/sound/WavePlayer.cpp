@@ -3,9 +3,6 @@
 #include <alsa/asoundlib.h>
 #include <sndfile.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -21,59 +18,11 @@ void SilenceAlsa() {
     std::call_once(once, [] { snd_lib_error_set_handler(SilentAlsaErrors); });
 }
 
-// libsndfile reads the sound from memory, so that the file itself is opened
-// only by ReadWholeFile and its checks.
-struct MemoryFile {
-    std::string_view bytes;
-    sf_count_t position = 0;
-};
-
-sf_count_t Length(void* user) {
-    return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size());
-}
-
-sf_count_t Seek(sf_count_t offset, int whence, void* user) {
-    auto* file = static_cast<MemoryFile*>(user);
-    const auto size = static_cast<sf_count_t>(file->bytes.size());
-    sf_count_t base = 0;
-    if (whence == SEEK_CUR) {
-        base = file->position;
-    } else if (whence == SEEK_END) {
-        base = size;
-    } else if (whence != SEEK_SET) {
-        return -1;
-    }
-    if (offset < -base || offset > size - base) {
-        return -1;
-    }
-    file->position = base + offset;
-    return file->position;
-}
-
-sf_count_t Read(void* destination, sf_count_t count, void* user) {
-    auto* file = static_cast<MemoryFile*>(user);
-    const auto size = static_cast<sf_count_t>(file->bytes.size());
-    const sf_count_t available = std::max<sf_count_t>(0, size - file->position);
-    const sf_count_t taken = std::clamp<sf_count_t>(count, 0, available);
-    std::memcpy(destination, file->bytes.data() + file->position, static_cast<std::size_t>(taken));
-    file->position += taken;
-    return taken;
-}
-
-sf_count_t Write(const void*, sf_count_t, void*) {
-    return 0;
-}
-
-sf_count_t Tell(void* user) {
-    return static_cast<MemoryFile*>(user)->position;
-}
-
+// The sound read straight from the open file, a piece at a time, so that a
+// long sound costs no more memory than a short one.
 class SoundFile {
 public:
-    explicit SoundFile(std::string_view bytes) : memory{bytes, 0} {
-        SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
-        file = sf_open_virtual(&io, SFM_READ, &info, &memory);
-    }
+    explicit SoundFile(int descriptor) { file = sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE); }
     SoundFile(const SoundFile&) = delete;
     SoundFile& operator=(const SoundFile&) = delete;
     ~SoundFile() {
@@ -85,7 +34,6 @@ public:
     const SF_INFO& Info() const { return info; }
 
 private:
-    MemoryFile memory;
     SF_INFO info{};
     SNDFILE* file = nullptr;
 };
@@ -182,20 +130,17 @@ bool Stream(SNDFILE* file, snd_pcm_t* pcm, int channels,
 
 } // namespace
 
-bool PlayWaveBytes(std::string_view bytes) {
+PlayResult PlayWaveFile(int descriptor) {
     SilenceAlsa();
-    SoundFile sound(bytes);
-    if (sound.Get() == nullptr) {
-        return false;
-    }
+    SoundFile sound(descriptor);
     const SF_INFO& info = sound.Info();
-    if (info.channels < 1 || info.samplerate < 1) {
-        return false;
+    if (sound.Get() == nullptr || info.channels < 1 || info.samplerate < 1) {
+        return PlayResult::notASound;
     }
     Device device;
     snd_pcm_t* pcm = device.Get();
     if (pcm == nullptr) {
-        return false;
+        return PlayResult::noDevice;
     }
     const SampleKind kind = KindOf(info.format);
     // Half a second of buffer: enough that a busy machine does not starve it.
@@ -203,7 +148,7 @@ bool PlayWaveBytes(std::string_view bytes) {
     if (snd_pcm_set_params(pcm, AlsaFormat(kind), SND_PCM_ACCESS_RW_INTERLEAVED,
                            static_cast<unsigned>(info.channels),
                            static_cast<unsigned>(info.samplerate), 1, latencyMicroseconds) < 0) {
-        return false;
+        return PlayResult::deviceFailed;
     }
     bool played = false;
     switch (kind) {
@@ -218,7 +163,7 @@ bool PlayWaveBytes(std::string_view bytes) {
         break;
     }
     // The caller waits for the sound, not only for the hand-over of its samples.
-    return snd_pcm_drain(pcm) >= 0 && played;
+    return snd_pcm_drain(pcm) >= 0 && played ? PlayResult::played : PlayResult::deviceFailed;
 }
 
 } // namespace kelvo::sound

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <string_view>
+#include "platform/sound/AlarmSound.h"
 
 namespace kelvo::sound {
 
-// Decodes a sound file's bytes (any format libsndfile reads) and plays them
-// on ALSA's "default" device; returns once the device has played everything.
-// False, with nothing printed, when the bytes are no sound libsndfile can
-// read or the device cannot be opened or fed.
-bool PlayWaveBytes(std::string_view bytes);
+// Decodes the sound in the open file (any format libsndfile reads) a piece at
+// a time and plays it on ALSA's "default" device; returns once the device has
+// played everything. Reads from the descriptor's current position; never
+// closes it. Prints nothing.
+PlayResult PlayWaveFile(int descriptor);
 
 } // namespace kelvo::sound

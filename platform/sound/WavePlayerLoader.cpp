@@ -27,9 +27,9 @@ WaveModuleEntry LoadWaveModule() {
 
 } // namespace
 
-bool PlayWaveBytes(std::string_view bytes) {
+PlayResult PlayWaveFile(int descriptor) {
     static const WaveModuleEntry play = LoadWaveModule();
-    return play != nullptr && play(bytes.data(), bytes.size());
+    return play == nullptr ? PlayResult::noPlayer : static_cast<PlayResult>(play(descriptor));
 }
 
 } // namespace kelvo::sound

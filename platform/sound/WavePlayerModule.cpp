@@ -6,7 +6,6 @@
 
 #include "platform/sound/WavePlayer.h"
 
-extern "C" __attribute__((visibility("default"))) bool KelvoPlayWaveBytes(const char* bytes,
-                                                                          std::size_t size) {
-    return kelvo::sound::PlayWaveBytes(std::string_view(bytes, size));
+extern "C" __attribute__((visibility("default"))) int KelvoPlayWaveFile(int descriptor) {
+    return static_cast<int>(kelvo::sound::PlayWaveFile(descriptor));
 }

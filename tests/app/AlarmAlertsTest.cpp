@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -26,10 +27,12 @@ class AlarmAlertsTest : public MonitorWindowFixture {
 protected:
     // Band 10 to 30 with the sound alarm on (no wave file: it plays nothing),
     // the readings in turn, and these [Extensions] lines.
-    void StartWith(const std::string& readings, const std::string& extensions) {
+    // More [ConfigInfo] lines may come first.
+    void StartWith(const std::string& readings, const std::string& extensions,
+                   const std::string& configInfo = "") {
         WriteConfig("[ConfigInfo]\r\nAutoOrManual=1\r\nReadInterval=1\r\nSoundAlarmInner=1\r\n"
-                    "SoundAlarmInnerLower=10\r\nSoundAlarmInnerUpper=30\r\n[Extensions]\r\n" +
-                    extensions);
+                    "SoundAlarmInnerLower=10\r\nSoundAlarmInnerUpper=30\r\n" +
+                    configInfo + "[Extensions]\r\n" + extensions);
         Start(1, readings);
         window->alarmAlerts.busAddress = [this] {
             ++busAsked;
@@ -139,6 +142,44 @@ TEST_F(AlarmAlertsTest, TurningTheSoundAlarmOffDuringAnAlarmSendsOneClear) {
               band + "KELVO_STATE=alarm\nKELVO_UNIT=C\nKELVO_UPPER=30.00\nKELVO_VALUE=35.00\n--\n" +
                   band +
                   "KELVO_STATE=clear\nKELVO_UNIT=C\nKELVO_UPPER=30.00\nKELVO_VALUE=36.00\n--\n");
+}
+
+// Rows that cannot be written and a sound that cannot be played are told
+// once each: rows lost and written again beside the alarm, the sound's
+// failure in the alarm notification itself.
+TEST_F(AlarmAlertsTest, LostRecordRowsAndAnUnplayableSoundAreNotifiedOnce) {
+    KELVO_SKIP_QT_DBUS_UNDER_TSAN();
+    ASSERT_NE(bus->Address(), "") << "no private bus";
+    const std::filesystem::path blocker = folder / "blocker"; // a file where a folder should be
+    TemporaryDirectory::WriteFile(blocker, "");
+    StartWith("35", "DesktopNotify=1\r\n",
+              "SoundAlarmInnerFile=Missing.wav\r\nSaveInterval=1\r\nSaveFileDirectroy=" +
+                  (blocker / "records").string() + "\r\n");
+    for (int second = 0; second < 3; ++second) {
+        ReadAndHandOff();
+        Tick(recordTimerId);
+    }
+    std::filesystem::remove(blocker);
+    std::filesystem::create_directory(blocker);
+    Tick(recordTimerId);
+    Tick(recordTimerId);
+    ASSERT_TRUE(std::filesystem::exists(blocker / "records"));
+
+    std::map<std::string, std::vector<std::string>> bodies;
+    for (const QJsonObject& call : Notifications(4)) {
+        bodies[call["summary"].toString().toStdString()].push_back(
+            call["body"].toString().toStdString());
+    }
+    const std::string alarm = "HID Device 01: 35.00 C is above the alarm band 10.00 to 30.00 C";
+    EXPECT_EQ(bodies["Temperature alarm"],
+              (std::vector<std::string>{
+                  alarm, alarm + "\nalarm sound \"Missing.wav\" not played: no such file in the "
+                                 "wave folder"}));
+    ASSERT_EQ(bodies["Record rows lost"].size(), 1u);
+    EXPECT_NE(bodies["Record rows lost"][0].find(" record row 1 not written to "),
+              std::string::npos);
+    ASSERT_EQ(bodies["Record rows written again"].size(), 1u);
+    EXPECT_EQ(bodies.size(), 3u);
 }
 
 TEST_F(AlarmAlertsTest, WithTheExtensionsOffNothingIsNotifiedOrRun) {

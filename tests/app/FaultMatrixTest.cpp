@@ -11,8 +11,8 @@
 //   ClosesMid*, GarbageGreeting, BinaryGreeting, GarbageAfterLogin,
 //   ServerHangsUpDuringData; the failure note on standard error and in the
 //   tooltip: EmailPageTest.ReportReachesARealServer...
-// - file-size limit while recording: RecordFileTest.FullDisk... and FileLeft
-//   EmptyByAFullDisk...; while replacing Config.ini: FileReplaceTest.
+// - file-size limit while recording: RecordFileTest.FullDisk... and NewFile
+//   ThatReceivesNothing...; while replacing Config.ini: FileReplaceTest.
 //   AWriteThatFailsHalfWayKeepsTheOldFile and AFolderWithoutRoomFor...
 // - unwritable record folder: RecordFileTest.ReadOnlyFolderLosesNewRows...,
 //   MissingParentUsesUpRows..., SomethingElseInTheFilesPlace...
@@ -212,6 +212,8 @@ TEST_F(FullDisk, RecordingAndSavingSettingsLoseNothingWrittenAndTellWhy) {
                           " of " + file + "\n"),
               std::string::npos)
         << errors;
+    EXPECT_NE(window->metrics.ExpositionText().find("\nkelvo_record_rows_lost_total 3\n"),
+              std::string::npos);
     EXPECT_NE(errors.find(" settings not saved to " + (disk / "Config.ini").string() +
                           ": No space left on device; the file keeps what it held\n"),
               std::string::npos)

@@ -122,12 +122,36 @@ TEST_F(SoundAlarmTest, OnlyTheInnerAlarmIsEverCompared) {
 TEST_F(SoundAlarmTest, AnAlarmThatCannotPlayLeavesSamplingRunning) {
     StartWithBand("40", "10", "30");
     const testing::AlsaWithoutDevices noDevices;
+    ::testing::internal::CaptureStderr();
     ReadAndHandOff();
     ReadAndHandOff();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(TableRows(), 2);
     EXPECT_EQ(Readings(), 2);
     EXPECT_FALSE(window->samplingBusy);
     EXPECT_TRUE(messages.empty());
+    // Told once, however often the alarm sounds.
+    const std::string told = "alarm sound \"Tone.wav\" not played: no sound device\n";
+    ASSERT_NE(errors.find(told), std::string::npos) << errors;
+    EXPECT_EQ(errors.find(told, errors.find(told) + 1), std::string::npos) << errors;
+    EXPECT_NE(window->metrics.ExpositionText().find(
+                  "\nkelvo_alarm_sound_failures_total{reason=\"no_device\"} 1\n"),
+              std::string::npos);
+}
+
+// The list finds a stored name in any case; the sound played is the entry it
+// shows, the only one of those names that is a file here.
+TEST_F(SoundAlarmTest, AStoredNameInAnotherCasePlaysTheListsEntry) {
+    WriteConfig("[ConfigInfo]\r\nAutoOrManual=1\r\nReadInterval=1\r\nSoundAlarmInner=1\r\n"
+                "SoundAlarmInnerFile=tone.WAV\r\nSoundAlarmInnerLower=10\r\n"
+                "SoundAlarmInnerUpper=30\r\n");
+    Start(1, "40");
+    Tick(readTimerId);
+    EXPECT_EQ(window->settingPage.GetDlgItemText(innerWaveId), "Tone.wav");
+    const AlsaCapture capture(folder.Path());
+    ReadAndHandOff();
+    ASSERT_TRUE(capture.Played());
+    EXPECT_TRUE(capture.Samples() == SampleBytes(toneSamples));
 }
 
 // While a sound plays, the pass is still busy (read ticks are lost) but the

@@ -124,8 +124,7 @@ TEST(DialogControls, AddedListsKeepTheSelectionAndTheTypedText) {
     dialog.ComboSetCurSel(15, 0);
     dialog.ComboAddStrings(15, NumberTexts(1, 3600));
     EXPECT_EQ(dialog.ComboGetCount(15), 3601);
-    EXPECT_EQ(dialog.ComboGetCurSel(15), 0);
-    EXPECT_EQ(dialog.ComboGetItemText(15, 3600), "3600");
+    EXPECT_EQ(dialog.GetDlgItemText(15), "first"); // sorted after the numbers
 
     dialog.SetDlgItemText(18, "typed");
     dialog.ComboAddStrings(18, NumberTexts(1, 10));
@@ -134,6 +133,35 @@ TEST(DialogControls, AddedListsKeepTheSelectionAndTheTypedText) {
     dialog.ComboAddString(18, "11");
     dialog.ComboResetContent(18);
     EXPECT_EQ(dialog.ComboGetCount(18), 0);
+}
+
+// Many entries added to a sorted list at once land where adding them one by
+// one puts them: in order without regard to case, equal ones in the order
+// added, after those already there; the selection stays on its entry.
+TEST(DialogControls, SortedListAddedAtOnceMatchesAddingOneByOne) {
+    const QStringList texts{"b.wav", "A.wav", "c", "B.WAV", "a.wav", "", "b.wav", "Zed", "B.wav"};
+    auto entries = [](Dialog& dialog) {
+        std::vector<std::string> all;
+        for (int index = 0; index < dialog.ComboGetCount(15); ++index) {
+            all.push_back(dialog.ComboGetItemText(15, index));
+        }
+        return all;
+    };
+    Dialog oneByOne(SampleTemplate());
+    Dialog atOnce(SampleTemplate());
+    for (Dialog* dialog : {&oneByOne, &atOnce}) {
+        dialog->Initialise();
+        dialog->ComboAddString(15, "B.wav");
+        dialog->ComboAddString(15, "b");
+        dialog->ComboSetCurSel(15, 1);
+    }
+    for (const QString& text : texts) {
+        oneByOne.ComboAddString(15, text.toStdString());
+    }
+    atOnce.ComboAddStrings(15, texts);
+    EXPECT_EQ(entries(atOnce), entries(oneByOne));
+    EXPECT_EQ(atOnce.ComboGetCurSel(15), oneByOne.ComboGetCurSel(15));
+    EXPECT_EQ(atOnce.GetDlgItemText(15), "B.wav");
 }
 
 TEST(DialogControls, HiddenControlsStartHiddenAndUnknownIdsAreHarmless) {
