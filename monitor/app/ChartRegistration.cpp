@@ -5,6 +5,7 @@
 #include "platform/com/ServerLibrary.h"
 
 #include <filesystem>
+#include <iostream>
 #include <memory>
 
 namespace kelvo {
@@ -22,6 +23,11 @@ bool RegisterChartControl(const ShowMessageFunction& showMessage) {
     const std::filesystem::path path = std::filesystem::current_path(error) / ChartLibraryFileName;
     std::unique_ptr<ServerLibrary> library;
     if (Failed(ServerLibrary::Open(path, &library))) {
+        // The box names the file only; a terminal (or a service's journal)
+        // also learns how the monitor is meant to be started.
+        std::cerr << "kelvomon: no chart library " << path.string()
+                  << ": start the monitor with the installed command kelvomon, which sets up "
+                     "its working folder, or in the folder that holds Plotra5.ocx (build/run)\n";
         showMessage(path.string() + "Could not find the file :");
         return false;
     }

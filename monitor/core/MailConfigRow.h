@@ -14,7 +14,7 @@ inline constexpr std::string_view rowTerminator = "|^|";
 // What rows 1 and 2 hold in a configuration file without them; the password is
 // "Sample-Pass1" in Base64.
 inline constexpr std::string_view sampleMailRow =
-    "smtp.example.com|^|monitor@example.com|^|monitor|^|alerts@example.com|^|[Kelvo]|^|"
+    "smtp.example.invalid|^|monitor@example.com|^|monitor|^|alerts@example.com|^|[Kelvo]|^|"
     "1|^|1|^|1|^|1.00|^|1.00|^|U2FtcGxlLVBhc3Mx|^|";
 
 // Takes the text before the next terminator off the front of rest, the

@@ -223,8 +223,19 @@ void CSettingPage::OnBrowse() {
 }
 
 void CSettingPage::OnOpen() {
+    // The first record file makes the folder; before it, a file manager asked
+    // for a folder that is not there shows nothing, so Open makes it.
+    const std::string& folder = owner->recordDirectory;
+    std::error_code error;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+        std::filesystem::create_directories(folder, error);
+        if (error) {
+            MessageBox("cannot make the folder " + folder + ": " + error.message());
+            return;
+        }
+    }
     // What the file manager makes of it is its own business.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(owner->recordDirectory)));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
 }
 
 void CSettingPage::OnSelchangeSaveItems() {

@@ -49,10 +49,16 @@ protected:
     std::vector<int> exitCodes;
 };
 
-TEST_F(ChartRegistrationTest, AMissingFileIsNamedWithItsFullPath) {
+TEST_F(ChartRegistrationTest, AMissingFileIsNamedWithItsFullPathAndStandardErrorSaysHowToStart) {
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(Ensure());
+    const std::string errors = ::testing::internal::GetCapturedStderr();
     const std::string path = (std::filesystem::current_path() / "Plotra5.ocx").string();
     EXPECT_EQ(messages, std::vector<std::string>{path + "Could not find the file :"});
+    // One line, naming the file and the command that sets the folder up.
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+    EXPECT_NE(errors.find(path), std::string::npos) << errors;
+    EXPECT_NE(errors.find("installed command kelvomon"), std::string::npos) << errors;
 }
 
 TEST_F(ChartRegistrationTest, ALibraryWithoutRegistrationFailsSilently) {

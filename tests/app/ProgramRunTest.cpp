@@ -1,4 +1,5 @@
 // The monitor as a process: started offscreen in a folder of its own, told to stop.
+#include "monitor/core/MonitorMetrics.h"
 #include "tests/platform/ini/TemporaryDirectory.h"
 #include "tests/platform/sound/AlsaCapture.h"
 #include "tests/platform/sound/WaveBytes.h"
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -130,6 +132,30 @@ TEST(ProgramRun, WithoutHomeInADeletedFolderATerminationEndsTheStartUpMessage) {
     ASSERT_TRUE(monitor.WaitUntilCatching(SIGTERM)) << "the monitor did not start";
     monitor.Signal(SIGTERM);
     EXPECT_EQ(monitor.WaitForExit(), 0);
+}
+
+// Asked for its help or version, the monitor answers and ends, with no
+// display to open and nothing written in its folder.
+TEST(ProgramRun, AnswersHelpAndVersionWithoutADisplay) {
+    for (const auto& [option, expected] :
+         {std::pair<std::string, std::string>{"--version", std::string("kelvomon ") +
+                                                               kelvo::MonitorVersion() + "\n"},
+          std::pair<std::string, std::string>{"--help",
+                                              "Usage: kelvomon [--help | --version]\n"}}) {
+        TemporaryDirectory folder;
+        const std::filesystem::path log = folder / "output";
+        std::filesystem::create_directory(folder / "run");
+        ChildProcess monitor({KELVOMON_PATH, option}, folder / "run",
+                             {{"DISPLAY", std::nullopt},
+                              {"WAYLAND_DISPLAY", std::nullopt},
+                              {"QT_QPA_PLATFORM", std::nullopt}},
+                             log);
+        ASSERT_TRUE(monitor.Started());
+        EXPECT_EQ(monitor.WaitForExit(), 0) << option;
+        EXPECT_TRUE(TemporaryDirectory::ReadFile(log).starts_with(expected))
+            << option << ": " << TemporaryDirectory::ReadFile(log);
+        EXPECT_TRUE(std::filesystem::is_empty(folder / "run")) << option;
+    }
 }
 
 } // namespace

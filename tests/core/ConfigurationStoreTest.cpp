@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EmailConfig1=\nEmailConfig3=a|^|",
                 [](S s, P) {
                     return s.mailRows.server[0] == "" &&
-                           s.mailRows.server[1] == "smtp.example.com" &&
+                           s.mailRows.server[1] == "smtp.example.invalid" &&
                            s.mailRows.server[2] == "a";
                 },
                 "empty row 1, sample row 2, stored row 3"},

@@ -62,7 +62,7 @@ TEST(MailConfigRow, EmptyTextIsAnEmptyRow) {
 TEST(MailConfigRow, SampleRowHoldsASixteenCharacterPassword) {
     MailConfigRows rows;
     ParseMailRow(rows, sampleMailRow, 1);
-    EXPECT_EQ(rows.server[1], "smtp.example.com");
+    EXPECT_EQ(rows.server[1], "smtp.example.invalid");
     EXPECT_EQ(rows.interval[1], 1);
     EXPECT_TRUE(rows.sending[1] && rows.periodic[1]);
     EXPECT_EQ(rows.upper[1], 1.0);

@@ -15,20 +15,22 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TemporaryDirectory;
 
-// An installed tree as the install rules lay it out, with a stand-in for the
-// monitor that notes the folder it was started in and its arguments.
+// An installed tree as the install rules lay it out: the launcher as the
+// command kelvomon, and a stand-in for the monitor in the private folder that
+// notes the folder it was started in and its arguments.
 class LauncherTest : public ::testing::Test {
 protected:
     void SetUp() override {
         prefix = folder / "prefix";
         fs::create_directories(prefix / "bin");
-        fs::copy_file(KELVOMON_LAUNCH_PATH, prefix / "bin/kelvomon-launch");
-        TemporaryDirectory::WriteFile(
-            prefix / "bin/kelvomon", "#!/bin/sh\npwd > '" + (folder / "ran").string() +
-                                         "'\necho \"$@\" >> '" + (folder / "ran").string() + "'\n");
-        fs::permissions(prefix / "bin/kelvomon", fs::perms::owner_all, fs::perm_options::add);
+        fs::copy_file(KELVOMON_LAUNCH_PATH, prefix / "bin/kelvomon");
         library = prefix / LIBRARY_FOLDER / "Plotra5.ocx";
         fs::create_directories(library.parent_path());
+        const fs::path program = prefix / LIBRARY_FOLDER / "kelvomon";
+        TemporaryDirectory::WriteFile(program, "#!/bin/sh\npwd > '" + (folder / "ran").string() +
+                                                   "'\necho \"$@\" >> '" +
+                                                   (folder / "ran").string() + "'\n");
+        fs::permissions(program, fs::perms::owner_all, fs::perm_options::add);
         TemporaryDirectory::WriteFile(library, "library");
         sounds = prefix / SOUND_FOLDER;
         fs::create_directories(sounds);
@@ -46,14 +48,17 @@ protected:
     };
 
     // Runs the launcher with only the given environment, as a desktop would.
-    Run Launch(const std::vector<std::string>& environment) {
+    Run Launch(const std::vector<std::string>& environment,
+               const std::string& arguments = "first second") {
         fs::remove(folder / "ran");
         std::string command = "env -i PATH=/usr/bin:/bin";
         for (const std::string& variable : environment) {
             command += " '" + variable + "'";
         }
-        command += " '" + (prefix / "bin/kelvomon-launch").string() + "' first second 2> '" +
+        command += " '" + (prefix / "bin/kelvomon").string() + "' " + arguments + " 2> '" +
                    (folder / "errors").string() + "'";
+        // The launcher's own folder, where a run that needs no working folder stays.
+        command = "cd '" + folder.Path().string() + "' && " + command;
         const int status = std::system(command.c_str());
         Run run;
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -153,6 +158,15 @@ TEST_F(LauncherTest, SaysWhyItCannotMakeTheWorkingFolderAndRunsNothing) {
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_NE(run.errors.find(testCase.message), std::string::npos) << run.errors;
         EXPECT_EQ(run.programRun, "");
+    }
+}
+
+TEST_F(LauncherTest, HelpAndVersionGoStraightToTheMonitorWithoutAWorkingFolder) {
+    for (const char* option : {"--help", "--version"}) {
+        const Run run = Launch({HomeVariable()}, option);
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(run.programRun, folder.Path().string() + "\n" + option + "\n");
+        EXPECT_FALSE(fs::exists(home / ".local")) << option;
     }
 }
 

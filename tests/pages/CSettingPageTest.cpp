@@ -364,16 +364,36 @@ TEST_F(SettingPageTest, BrowseTakesTheChosenFolderWithASeparatorAndCancelKeepsTh
     EXPECT_EQ(PageText(recordDirectoryId), "/data/new/") << "the field is written in every case";
 }
 
-TEST_F(SettingPageTest, OpenShowsTheRecordFolderOnTheDesktop) {
-    WriteConfig("[ConfigInfo]\r\nSaveFileDirectroy=/data/records/\r\n");
+// The record folder does not exist before the first record file; Open makes
+// it (with its parents), or says why it cannot and opens nothing.
+TEST_F(SettingPageTest, OpenMakesAMissingRecordFolderAndShowsItOnTheDesktop) {
+    testing::TemporaryDirectory::WriteFile(folder / "file", "in the way");
     Start(1);
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler("file", &recorder, "Open");
-    Click(openId);
-    QDesktopServices::unsetUrlHandler("file");
-    ASSERT_EQ(recorder.opened.size(), 1U);
-    EXPECT_EQ(recorder.opened[0].toLocalFile().toStdString(), "/data/records/");
-    EXPECT_TRUE(messages.empty());
+    struct Case {
+        std::filesystem::path records;
+        bool made;
+    };
+    for (const Case& test : {Case{folder / "records", true}, Case{folder / "new/records", true},
+                             Case{folder / "file/records", false}}) {
+        const std::string records = test.records.string() + "/";
+        window->recordDirectory = records;
+        messages.clear();
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler("file", &recorder, "Open");
+        Click(openId);
+        QDesktopServices::unsetUrlHandler("file");
+        EXPECT_EQ(std::filesystem::is_directory(test.records), test.made) << records;
+        if (test.made) {
+            ASSERT_EQ(recorder.opened.size(), 1U) << records;
+            EXPECT_EQ(recorder.opened[0].toLocalFile().toStdString(), records);
+            EXPECT_TRUE(messages.empty()) << records;
+        } else {
+            EXPECT_TRUE(recorder.opened.empty()) << records;
+            ASSERT_EQ(messages.size(), 1U) << records;
+            EXPECT_TRUE(messages[0].starts_with("cannot make the folder " + records))
+                << messages[0];
+        }
+    }
 }
 
 TEST_F(SettingPageTest, ARediscoveryShowsTheStoredSettingsAgainButNotTheAlarm) {
