@@ -124,11 +124,11 @@ std::optional<std::string> ParseListen(std::string_view text, std::string& reaso
 }
 
 // Takes one key's text through its parser into the field; a missing text
-// leaves the default, a bad one too, with a problem.
+// leaves the default, a bad one too, with a problem and the text kept.
 template <class Value, class Field>
 void Take(const ExtensionTexts& texts, std::string_view key, Field& field,
           std::optional<Value> (*parse)(std::string_view, std::string&),
-          std::vector<ExtensionProblem>& problems) {
+          ExtensionSettings& settings, std::vector<ExtensionProblem>& problems) {
     const auto found = texts.find(key);
     if (found == texts.end()) {
         return;
@@ -138,6 +138,7 @@ void Take(const ExtensionTexts& texts, std::string_view key, Field& field,
         field = std::move(*value);
     } else {
         problems.push_back({std::string(key), found->second, reason});
+        settings.keptTexts.insert_or_assign(std::string(key), std::string(Trim(found->second)));
     }
 }
 
@@ -148,16 +149,6 @@ std::string FallbackText(std::string_view key) {
         }
     }
     return {};
-}
-
-// The ini reader trims blanks and one pair of enclosing quotes off a value; a
-// text it would change that way is stored inside one more pair.
-std::string ProtectedValue(const std::string& text) {
-    const bool enclosed = text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
-                          text.back() == text.front();
-    const bool edgeBlanks = !text.empty() && (blanks.find(text.front()) != std::string_view::npos ||
-                                              blanks.find(text.back()) != std::string_view::npos);
-    return enclosed || edgeBlanks ? "\"" + text + "\"" : text;
 }
 
 } // namespace
@@ -211,19 +202,19 @@ const std::vector<ExtensionKey>& ExtensionKeys() {
 ExtensionSettings ParseExtensionSettings(const ExtensionTexts& texts,
                                          std::vector<ExtensionProblem>& problems) {
     ExtensionSettings settings;
-    Take(texts, "DesktopNotify", settings.desktopNotify, ParseFlag, problems);
-    Take(texts, "AlarmCommand", settings.alarmCommand, ParseCommand, problems);
-    Take(texts, "BackInBandNotice", settings.backInBandNotice, ParseFlag, problems);
-    Take(texts, "AlarmHysteresis", settings.alarmHysteresis, ParseHysteresis, problems);
-    Take(texts, "MailSecurity", settings.mailSecurity, ParseSecurity, problems);
-    Take(texts, "MailPort", settings.mailPort, ParsePort, problems);
-    Take(texts, "MailCAFile", settings.mailCAFile, ParseCaFile, problems);
-    Take(texts, "MetricsListen", settings.metricsListen, ParseListen, problems);
+    Take(texts, "DesktopNotify", settings.desktopNotify, ParseFlag, settings, problems);
+    Take(texts, "AlarmCommand", settings.alarmCommand, ParseCommand, settings, problems);
+    Take(texts, "BackInBandNotice", settings.backInBandNotice, ParseFlag, settings, problems);
+    Take(texts, "AlarmHysteresis", settings.alarmHysteresis, ParseHysteresis, settings, problems);
+    Take(texts, "MailSecurity", settings.mailSecurity, ParseSecurity, settings, problems);
+    Take(texts, "MailPort", settings.mailPort, ParsePort, settings, problems);
+    Take(texts, "MailCAFile", settings.mailCAFile, ParseCaFile, settings, problems);
+    Take(texts, "MetricsListen", settings.metricsListen, ParseListen, settings, problems);
     return settings;
 }
 
 ExtensionTexts FormatExtensionSettings(const ExtensionSettings& settings) {
-    return {
+    ExtensionTexts texts{
         {"DesktopNotify", FormatFlag(settings.desktopNotify)},
         {"AlarmCommand", settings.alarmCommand},
         {"BackInBandNotice", FormatFlag(settings.backInBandNotice)},
@@ -233,24 +224,24 @@ ExtensionTexts FormatExtensionSettings(const ExtensionSettings& settings) {
         {"MailCAFile", settings.mailCAFile},
         {"MetricsListen", settings.metricsListen},
     };
+    for (const auto& [key, text] : settings.keptTexts) {
+        texts.insert_or_assign(key, text);
+    }
+    return texts;
 }
 
 std::string DescribeProblem(const ExtensionProblem& problem) {
     return "[" + std::string(extensionsSection) + "] " + problem.key + "=" + problem.text +
            " is not used (" + problem.reason + "); the default \"" + FallbackText(problem.key) +
-           "\" applies";
+           "\" applies, and the file keeps the value until it is changed in More settings";
 }
 
 ExtensionSettings ReadExtensionSettings(const IniFile& file,
                                         std::vector<ExtensionProblem>& problems) {
-    // A value that is not there cannot be told from an empty one by GetString
-    // alone; a marker no value can hold (a line break) tells them apart.
-    constexpr std::string_view absent = "\n";
     ExtensionTexts texts;
     for (const ExtensionKey& key : ExtensionKeys()) {
-        std::string text = file.GetString(extensionsSection, key.name, absent, std::string::npos);
-        if (text != absent) {
-            texts.emplace(key.name, std::move(text));
+        if (std::optional<std::string> text = file.GetWrittenString(extensionsSection, key.name)) {
+            texts.emplace(key.name, std::move(*text));
         }
     }
     return ParseExtensionSettings(texts, problems);
@@ -262,18 +253,19 @@ void WriteExtensionSettings(const ExtensionSettings& settings, IniFile& file) {
     // its default, so that it stays exactly as the monitor always wrote it.
     std::vector<ExtensionProblem> ignored;
     const bool defaults = texts == FormatExtensionSettings(ParseExtensionSettings({}, ignored));
-    constexpr std::string_view absent = "\n";
     const bool anyStored =
         std::any_of(ExtensionKeys().begin(), ExtensionKeys().end(), [&](const ExtensionKey& key) {
-            return file.GetString(extensionsSection, key.name, absent, std::string::npos) != absent;
+            return file.GetWrittenString(extensionsSection, key.name).has_value();
         });
     if (defaults && !anyStored) {
         return;
     }
+    // Written as read: the blanks at the ends, which a read drops, are
+    // dropped here too, and nothing else is added or taken off.
     for (const ExtensionKey& key : ExtensionKeys()) {
         const auto found = texts.find(key.name);
         file.SetString(extensionsSection, key.name,
-                       ProtectedValue(found == texts.end() ? key.fallback : found->second));
+                       Trim(found == texts.end() ? key.fallback : found->second));
     }
 }
 

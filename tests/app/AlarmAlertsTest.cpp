@@ -98,8 +98,9 @@ protected:
 TEST_F(AlarmAlertsTest, LeavingAndReturningNotifiesAndRunsTheCommandOnce) {
     KELVO_SKIP_QT_DBUS_UNDER_TSAN();
     ASSERT_NE(bus->Address(), "") << "no private bus";
-    StartWith("25,35,36,25,24", "DesktopNotify=1\r\nBackInBandNotice=1\r\nAlarmCommand=" +
-                                    Recorder() + " \"x;rm -rf y\"\r\n");
+    // Written by hand, quoted from its first character to its last.
+    StartWith("25,35,36,25,24", "DesktopNotify=1\r\nBackInBandNotice=1\r\nAlarmCommand=\"" +
+                                    Recorder() + "\" \"x;rm -rf y\"\r\n");
     for (int sample = 0; sample < 5; ++sample) {
         ReadAndHandOff();
     }
