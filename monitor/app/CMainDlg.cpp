@@ -104,6 +104,7 @@ bool CMainDlg::OnInitDialog() {
     // The pages read and write the window's fields from their first refresh on.
     settingPage.owner = this;
     emailPage.owner = this;
+    alarmAlerts.mailNotice = [this](const std::string& tag) { emailPage.SendNotice(tag); };
     SetDefaults(*this);
     LoadConfiguration();
     StartMetrics();
@@ -304,6 +305,7 @@ void CMainDlg::OnTimer(int id) {
         break;
     case retryTimerId:
         RetryDevices();
+        alarmAlerts.WatchFaults(*this);
         break;
     default:
         break;
@@ -508,6 +510,10 @@ void CMainDlg::SamplingPass() {
 bool CMainDlg::ShowReading(double reading) {
     const ReadingKind kind = ClassifyReading(reading);
     metrics.ReadingFailed(kind);
+    const std::string device = deviceList->currentText().toStdString();
+    if (kind != ReadingKind::temperature) {
+        alarmAlerts.ReadingFailed(*this, FaultOfReading(kind), device);
+    }
     switch (kind) {
     case ReadingKind::failure:
         innerCurrent = 0.0;
@@ -528,8 +534,8 @@ bool CMainDlg::ShowReading(double reading) {
     innerSkipped = false;
     innerCurrent = DisplayTemperature(reading, isCelsius, innerCalibration);
     SetReadoutText(innerReadoutId, FormatTemperature(innerCurrent, isCelsius));
-    metrics.ReadingTaken(deviceList->currentText().toStdString(),
-                         isCelsius ? innerCurrent : FahrenheitToCelsius(innerCurrent),
+    alarmAlerts.ReadingTaken(*this, device);
+    metrics.ReadingTaken(device, isCelsius ? innerCurrent : FahrenheitToCelsius(innerCurrent),
                          static_cast<double>(recordClock()));
     UpdateInnerStatistics(innerCurrent);
     SetInnerColour(colourPhase);

@@ -170,6 +170,11 @@ const std::vector<ExtensionKey>& ExtensionKeys() {
          Kind::Flag,
          {},
          "Also tell when it is back in band: a notification and one \"Clear\" mail."},
+        {"FaultNotice",
+         "0",
+         Kind::Flag,
+         {},
+         "Tell when no temperature came for a whole mail interval, and when readings resume."},
         {"AlarmHysteresis",
          "0.00",
          Kind::Text,
@@ -205,6 +210,7 @@ ExtensionSettings ParseExtensionSettings(const ExtensionTexts& texts,
     Take(texts, "DesktopNotify", settings.desktopNotify, ParseFlag, settings, problems);
     Take(texts, "AlarmCommand", settings.alarmCommand, ParseCommand, settings, problems);
     Take(texts, "BackInBandNotice", settings.backInBandNotice, ParseFlag, settings, problems);
+    Take(texts, "FaultNotice", settings.faultNotice, ParseFlag, settings, problems);
     Take(texts, "AlarmHysteresis", settings.alarmHysteresis, ParseHysteresis, settings, problems);
     Take(texts, "MailSecurity", settings.mailSecurity, ParseSecurity, settings, problems);
     Take(texts, "MailPort", settings.mailPort, ParsePort, settings, problems);
@@ -218,6 +224,7 @@ ExtensionTexts FormatExtensionSettings(const ExtensionSettings& settings) {
         {"DesktopNotify", FormatFlag(settings.desktopNotify)},
         {"AlarmCommand", settings.alarmCommand},
         {"BackInBandNotice", FormatFlag(settings.backInBandNotice)},
+        {"FaultNotice", FormatFlag(settings.faultNotice)},
         {"AlarmHysteresis", FormatFixed2(settings.alarmHysteresis)},
         {"MailSecurity", MailSecurityText(settings.mailSecurity)},
         {"MailPort", std::to_string(settings.mailPort)},

@@ -21,6 +21,7 @@ struct ExtensionSettings {
     bool desktopNotify = false;
     std::string alarmCommand; // an Exec line; empty: none
     bool backInBandNotice = false;
+    bool faultNotice = false;     // tell when no temperature came for a whole mail interval
     double alarmHysteresis = 0.0; // in the display unit
     MailSecurity mailSecurity = MailSecurity::None;
     int mailPort = 0; // 0: by security

@@ -43,6 +43,7 @@ TEST_F(ExtensionsSection, DefaultsChangeNothingAndAreWrittenOut) {
     EXPECT_FALSE(loaded.desktopNotify);
     EXPECT_EQ(loaded.alarmCommand, "");
     EXPECT_FALSE(loaded.backInBandNotice);
+    EXPECT_FALSE(loaded.faultNotice);
     EXPECT_EQ(loaded.alarmHysteresis, 0.0);
     EXPECT_EQ(loaded.mailSecurity, MailSecurity::None);
     EXPECT_EQ(loaded.mailPort, 0);
@@ -60,6 +61,7 @@ TEST_F(ExtensionsSection, DefaultsChangeNothingAndAreWrittenOut) {
                              "DesktopNotify=0\n"
                              "AlarmCommand=\n"
                              "BackInBandNotice=0\n"
+                             "FaultNotice=0\n"
                              "AlarmHysteresis=0.00\n"
                              "MailSecurity=none\n"
                              "MailPort=0\n"
@@ -78,6 +80,7 @@ TEST_F(ExtensionsSection, RoundTripsAndKeepsKeysItDoesNotKnow) {
     // Enclosing quotes are what the profile rules would strip off.
     extensions.alarmCommand = "\"/opt/my tools/alarm\" \"x;rm -rf y\"";
     extensions.backInBandNotice = true;
+    extensions.faultNotice = true;
     extensions.alarmHysteresis = 0.5;
     extensions.mailSecurity = MailSecurity::StartTls;
     extensions.mailPort = 2525;
@@ -91,6 +94,7 @@ TEST_F(ExtensionsSection, RoundTripsAndKeepsKeysItDoesNotKnow) {
     EXPECT_TRUE(again.desktopNotify);
     EXPECT_EQ(again.alarmCommand, extensions.alarmCommand);
     EXPECT_TRUE(again.backInBandNotice);
+    EXPECT_TRUE(again.faultNotice);
     EXPECT_EQ(again.alarmHysteresis, 0.5);
     EXPECT_EQ(again.mailSecurity, MailSecurity::StartTls);
     EXPECT_EQ(again.mailPort, 2525);
@@ -115,6 +119,7 @@ TEST_F(ExtensionsSection, BadValuesFallBackOneByOne) {
         {"DesktopNotify", "yes", "not 1 or 0"},
         {"AlarmCommand", "\"unclosed", "not closed"},
         {"BackInBandNotice", "2", "not 1 or 0"},
+        {"FaultNotice", "on", "not 1 or 0"},
         {"AlarmHysteresis", "-0.5", "not a number"},
         {"MailSecurity", "ssl", "not none"},
         {"MailPort", "70000", "not a port"},
@@ -179,6 +184,7 @@ TEST_F(ExtensionsSection, HandWrittenValuesAreReadAndKeptAsWritten) {
                              "MetricsListen='127.0.0.1:9464'\n"
                              "DesktopNotify=0\n"
                              "BackInBandNotice=0\n"
+                             "FaultNotice=0\n"
                              "MailSecurity=none\n"
                              "MailPort=0\n");
 
