@@ -37,6 +37,8 @@ public:
     void ReadingFailed(const MonitorState& state, ReadingFault fault, const std::string& device);
     void ReadingTaken(const MonitorState& state, const std::string& device);
     void WatchFaults(const MonitorState& state);
+    // The user clicked "Stop".
+    void ReadingStopped() { faultWatch.Stopped(); }
 
     // True once every alarm command started has ended and been reported;
     // false when `most` passes first.

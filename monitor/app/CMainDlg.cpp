@@ -118,7 +118,10 @@ bool CMainDlg::OnInitDialog() {
     SetReadoutFonts();
 
     OnControlEvent(readingId, dialog::ControlEvent::Clicked, [this] { OnReading(); });
-    OnControlEvent(stopId, dialog::ControlEvent::Clicked, [this] { OnStop(); });
+    OnControlEvent(stopId, dialog::ControlEvent::Clicked, [this] {
+        OnStop();
+        alarmAlerts.ReadingStopped();
+    });
     OnControlEvent(tabsId, dialog::ControlEvent::SelectionChanged, [this] { OnSelchangeTab(); });
     OnControlEvent(deviceListId, dialog::ControlEvent::SelectionChanged,
                    [this] { OnSelchangeDevice(); });

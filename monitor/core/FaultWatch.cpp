@@ -50,6 +50,12 @@ FaultWatch::Notice FaultWatch::Check(Clock::time_point now, Clock::duration inte
     return Notice::Fault;
 }
 
+void FaultWatch::Stopped() {
+    if (!told) {
+        failingSince.reset();
+    }
+}
+
 void FaultWatch::Reset() {
     failingSince.reset();
     told = false;

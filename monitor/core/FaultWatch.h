@@ -39,6 +39,9 @@ public:
     Notice Read();
     // On a regular tick: Fault once the failures have lasted the interval.
     Notice Check(Clock::time_point now, Clock::duration interval);
+    // Reading stopped by the user: a fault not yet told is forgotten, since
+    // nobody asks for a temperature now; one told still waits for its back.
+    void Stopped();
     // Forgets everything, told or not, as when the notices are turned off.
     void Reset();
 

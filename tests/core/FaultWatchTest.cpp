@@ -11,9 +11,9 @@ using Notice = FaultWatch::Notice;
 using namespace std::chrono_literals;
 
 // One step at a second of the watch's clock: a failed reading (with its
-// fault), a temperature, or a check with a 5-minute interval.
+// fault), a temperature, a check with a 5-minute interval, or the user's stop.
 struct Step {
-    enum Kind { fail, read, check } kind;
+    enum Kind { fail, read, check, stop } kind;
     int second;
     ReadingFault fault = ReadingFault::SensorError;
     Notice expected = Notice::None;
@@ -42,6 +42,9 @@ TEST_P(FaultWatchTest, TellsOneFaultPerWholeIntervalAndOneBack) {
             break;
         case Step::check:
             notice = watch.Check(now, 5min);
+            break;
+        case Step::stop:
+            watch.Stopped();
             break;
         }
         EXPECT_EQ(notice, step.expected) << "step " << index;
@@ -85,7 +88,19 @@ INSTANTIATE_TEST_SUITE_P(
                   {Step::fail, 500, empty},
                   {Step::check, 799},
                   {Step::check, 800, sensor, Notice::Fault}},
-                 empty}),
+                 empty},
+        // Stopped by the user, nobody waits for a temperature; a fault told
+        // before the stop still gets its back.
+        Sequence{"StopForgetsAFaultNotYetTold",
+                 {{Step::fail, 0, sensor},
+                  {Step::stop, 100},
+                  {Step::check, 400},
+                  {Step::fail, 500, sensor},
+                  {Step::check, 800, sensor, Notice::Fault},
+                  {Step::stop, 900},
+                  {Step::check, 2000},
+                  {Step::read, 2100, sensor, Notice::Back}},
+                 sensor}),
     [](const testing::TestParamInfo<Sequence>& info) { return info.param.name; });
 
 TEST(FaultWatch, ResetForgetsAToldFaultWithoutABack) {
