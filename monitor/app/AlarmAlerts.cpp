@@ -1,9 +1,11 @@
 #include "monitor/app/AlarmAlerts.h"
 
+#include "monitor/mail/SendingPolicy.h"
 #include "monitor/resources/AppIcon.h"
 #include "platform/autostart/ExecLine.h"
 #include "platform/dialog/MessageBox.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kelvo {
@@ -58,13 +60,89 @@ std::unique_ptr<DesktopNotifier> AlarmAlerts::MakeNotifier() {
 }
 
 void AlarmAlerts::Notify(const AlarmEvent& event) {
+    ShowNotice(NoticeSummary(event), NoticeBody(event), event.alarm);
+    notified = event;
+}
+
+void AlarmAlerts::RunCommand(const AlarmEvent& event, const std::string& commandLine) {
+    RunLine(commandLine, CommandEnvironment(event));
+}
+
+void AlarmAlerts::ReadingFailed(const MonitorState& monitor, ReadingFault fault,
+                                const std::string& device) {
+    if (!monitor.extensions.faultNotice) {
+        // Turned on again, the watch starts afresh: no "back" for a fault never told.
+        faultWatch.Reset();
+        return;
+    }
+    if (!device.empty()) {
+        faultDevice = device;
+    }
+    faultWatch.Failed(faultClock(), fault);
+}
+
+void AlarmAlerts::ReadingTaken(const MonitorState& monitor, const std::string& device) {
+    if (!monitor.extensions.faultNotice) {
+        faultWatch.Reset();
+        return;
+    }
+    if (faultWatch.Read() != FaultWatch::Notice::Back) {
+        return;
+    }
+    FaultEvent event;
+    event.fault = false;
+    event.value = monitor.innerCurrent;
+    event.celsius = monitor.isCelsius;
+    event.device = device;
+    TellFault(monitor, event, BackTag(event.value));
+}
+
+void AlarmAlerts::WatchFaults(const MonitorState& monitor) {
+    if (!monitor.extensions.faultNotice) {
+        faultWatch.Reset();
+        return;
+    }
+    // Waiting for a thermometer is no reading either, from start-up on.
+    if (monitor.deviceMissing && !faultWatch.Failing()) {
+        faultWatch.Failed(faultClock(), ReadingFault::NoThermometer);
+    }
+    // An interval of 0 makes every mail tick due; a fault still needs a whole minute.
+    const int minutes = std::max(monitor.mailInterval, 1);
+    if (faultWatch.Check(faultClock(), std::chrono::minutes(minutes)) !=
+        FaultWatch::Notice::Fault) {
+        return;
+    }
+    FaultEvent event;
+    event.reason = FaultReason(faultWatch.Reason());
+    event.minutes = minutes;
+    event.celsius = monitor.isCelsius;
+    event.device = faultDevice;
+    TellFault(monitor, event, FaultTag(event.reason));
+}
+
+void AlarmAlerts::TellFault(const MonitorState& monitor, const FaultEvent& event,
+                            const std::string& tag) {
+    const ExtensionSettings& settings = monitor.extensions;
+    if (settings.desktopNotify) {
+        ShowNotice(NoticeSummary(event), NoticeBody(event), event.fault);
+    }
+    if (!settings.alarmCommand.empty()) {
+        RunLine(settings.alarmCommand, CommandEnvironment(event));
+    }
+    if (mailNotice) {
+        mailNotice(tag);
+    }
+}
+
+void AlarmAlerts::ShowNotice(const std::string& summary, const std::string& body, bool critical) {
     if (!notifier) {
         notifier = MakeNotifier();
     }
-    notified = event;
+    // A notice of another kind replaces the alarm's on screen.
+    notified.reset();
     notifier->Show(
-        {NoticeSummary(event), NoticeBody(event),
-         event.alarm ? DesktopNotifier::Urgency::Critical : DesktopNotifier::Urgency::Normal});
+        {summary, body,
+         critical ? DesktopNotifier::Urgency::Critical : DesktopNotifier::Urgency::Normal});
 }
 
 void AlarmAlerts::NotifyFault(const ExtensionSettings& settings, const std::string& summary,
@@ -90,7 +168,8 @@ void AlarmAlerts::NotifySoundFailure(const ExtensionSettings& settings, const st
     NotifyFault(settings, "Alarm sound not played", note);
 }
 
-void AlarmAlerts::RunCommand(const AlarmEvent& event, const std::string& commandLine) {
+void AlarmAlerts::RunLine(const std::string& commandLine,
+                          const std::vector<std::pair<std::string, std::string>>& environment) {
     // The settings take only lines that split; one edited into the file by
     // hand and broken was refused at load.
     const autostart::ExecLine line = autostart::SplitExecLine(commandLine);
@@ -101,7 +180,7 @@ void AlarmAlerts::RunCommand(const AlarmEvent& event, const std::string& command
         runner = std::make_unique<CommandRunner>(commandLimit,
                                                  [this](const std::string& text) { Tell(text); });
     }
-    runner->Run(line.arguments, CommandEnvironment(event), line.arguments.front());
+    runner->Run(line.arguments, environment, line.arguments.front());
 }
 
 bool AlarmAlerts::WaitForCommands(std::chrono::milliseconds most) {

@@ -2,6 +2,7 @@
 
 #include "monitor/core/AlarmNotice.h"
 #include "monitor/core/AlarmState.h"
+#include "monitor/core/FaultWatch.h"
 #include "monitor/core/MonitorState.h"
 #include "platform/notify/BusConnection.h"
 #include "platform/notify/DesktopNotifier.h"
@@ -36,6 +37,16 @@ public:
     // An alarm sound that could not be played: the alarm notification shows
     // again with the note, when notifications are on.
     void NotifySoundFailure(const ExtensionSettings& settings, const std::string& note);
+    // The fault notices, with FaultNotice=1: each reading that gave no
+    // temperature, each one that gave one, and a regular tick that tells the
+    // fault once no temperature has come for a whole mail interval (waiting
+    // for a thermometer counts as no temperature). Each notice goes out
+    // through the notification, the command and the mail, as they are on.
+    void ReadingFailed(const MonitorState& state, ReadingFault fault, const std::string& device);
+    void ReadingTaken(const MonitorState& state, const std::string& device);
+    void WatchFaults(const MonitorState& state);
+    // The user clicked "Stop".
+    void ReadingStopped() { faultWatch.Stopped(); }
 
     // True once every alarm command started has ended and been reported;
     // false when `most` passes first.
@@ -46,15 +57,28 @@ public:
     std::function<std::string()> busAddress = SessionBusAddress;
     std::chrono::milliseconds commandLimit = CommandRunner::defaultLimit;
     std::function<void(const std::string&)> report;
+    // The fault and back reports' way to the mail rows (their tag), and the
+    // clock of the fault interval; the window and tests set them.
+    std::function<void(const std::string& tag)> mailNotice;
+    std::function<FaultWatch::Clock::time_point()> faultClock = [] {
+        return FaultWatch::Clock::now();
+    };
 
 private:
     void Notify(const AlarmEvent& event);
     std::unique_ptr<DesktopNotifier> MakeNotifier();
     void RunCommand(const AlarmEvent& event, const std::string& commandLine);
+    void TellFault(const MonitorState& state, const FaultEvent& event, const std::string& tag);
+    void ShowNotice(const std::string& summary, const std::string& body, bool critical);
+    void RunLine(const std::string& commandLine,
+                 const std::vector<std::pair<std::string, std::string>>& environment);
     void Tell(const std::string& line);
 
     const std::string programName;
     AlarmState state;
+    FaultWatch faultWatch;
+    // The thermometer the fault was last seen on: waiting, the list is empty.
+    std::string faultDevice;
     std::unique_ptr<DesktopNotifier> notifier;
     std::unique_ptr<DesktopNotifier> faultNotifier;
     // The crossing the alarm notification shows.

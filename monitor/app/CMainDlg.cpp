@@ -105,6 +105,7 @@ bool CMainDlg::OnInitDialog() {
     // The pages read and write the window's fields from their first refresh on.
     settingPage.owner = this;
     emailPage.owner = this;
+    alarmAlerts.mailNotice = [this](const std::string& tag) { emailPage.SendNotice(tag); };
     SetDefaults(*this);
     LoadConfiguration();
     StartMetrics();
@@ -119,7 +120,10 @@ bool CMainDlg::OnInitDialog() {
     SetReadoutFonts();
 
     OnControlEvent(readingId, dialog::ControlEvent::Clicked, [this] { OnReading(); });
-    OnControlEvent(stopId, dialog::ControlEvent::Clicked, [this] { OnStop(); });
+    OnControlEvent(stopId, dialog::ControlEvent::Clicked, [this] {
+        OnStop();
+        alarmAlerts.ReadingStopped();
+    });
     OnControlEvent(tabsId, dialog::ControlEvent::SelectionChanged, [this] { OnSelchangeTab(); });
     OnControlEvent(deviceListId, dialog::ControlEvent::SelectionChanged,
                    [this] { OnSelchangeDevice(); });
@@ -306,6 +310,7 @@ void CMainDlg::OnTimer(int id) {
         break;
     case retryTimerId:
         RetryDevices();
+        alarmAlerts.WatchFaults(*this);
         break;
     default:
         break;
@@ -546,6 +551,10 @@ bool CMainDlg::ShowReading(double answer) {
     const double reading = emptyAnswers.Take(answer);
     const ReadingKind kind = ClassifyReading(reading);
     metrics.ReadingFailed(kind);
+    const std::string device = deviceList->currentText().toStdString();
+    if (kind != ReadingKind::temperature) {
+        alarmAlerts.ReadingFailed(*this, FaultOfReading(kind), device);
+    }
     switch (kind) {
     case ReadingKind::failure:
         innerCurrent = 0.0;
@@ -566,8 +575,8 @@ bool CMainDlg::ShowReading(double answer) {
     innerSkipped = false;
     innerCurrent = DisplayTemperature(reading, isCelsius, innerCalibration);
     SetReadoutText(innerReadoutId, FormatTemperature(innerCurrent, isCelsius));
-    metrics.ReadingTaken(deviceList->currentText().toStdString(),
-                         isCelsius ? innerCurrent : FahrenheitToCelsius(innerCurrent),
+    alarmAlerts.ReadingTaken(*this, device);
+    metrics.ReadingTaken(device, isCelsius ? innerCurrent : FahrenheitToCelsius(innerCurrent),
                          static_cast<double>(recordClock()));
     if (mqttFeed) {
         mqttFeed->Reading(mqttPort, {isCelsius ? innerCurrent : FahrenheitToCelsius(innerCurrent),

@@ -4,6 +4,9 @@
 
 #include <QStringList>
 
+#include <map>
+#include <string>
+
 namespace kelvo {
 namespace {
 
@@ -106,6 +109,7 @@ bool CMoreSettingsDlg::OnInitDialog() {
             break;
         }
     }
+    shownTexts = FieldTexts();
     return true;
 }
 
@@ -136,8 +140,20 @@ ExtensionTexts CMoreSettingsDlg::FieldTexts() const {
 }
 
 void CMoreSettingsDlg::OnOK() {
+    ExtensionTexts texts = FieldTexts();
+    // A kept text whose field was left as shown stays as the file has it: it
+    // is neither taken nor refused now.
+    std::map<std::string, std::string, std::less<>> untouched;
+    for (const auto& [key, text] : settings.keptTexts) {
+        const auto field = texts.find(key);
+        const auto shown = shownTexts.find(key);
+        if (field != texts.end() && shown != shownTexts.end() && field->second == shown->second) {
+            untouched.emplace(key, text);
+            texts.erase(field);
+        }
+    }
     std::vector<ExtensionProblem> problems;
-    const ExtensionSettings taken = ParseExtensionSettings(FieldTexts(), problems);
+    ExtensionSettings taken = ParseExtensionSettings(texts, problems);
     if (!problems.empty()) {
         std::string message = "Nothing was changed:";
         for (const ExtensionProblem& problem : problems) {
@@ -146,7 +162,8 @@ void CMoreSettingsDlg::OnOK() {
         MessageBox(message);
         return;
     }
-    settings = taken;
+    taken.keptTexts = std::move(untouched);
+    settings = std::move(taken);
     EndDialog(dialog::idOk);
 }
 

@@ -18,8 +18,10 @@ inline constexpr int cancelId = 2201;
 
 // "More settings...": the [Extensions] settings, a field and a help line for
 // each. OK takes the values only when every one is good; otherwise a message
-// names each bad one and the dialog stays open with nothing stored. The
-// values reach Config.ini with the rest when the main window saves.
+// names each bad one and the dialog stays open with nothing stored. A value
+// the file held but the monitor could not take is shown as the file has it
+// and, left as shown, stays in the file. The values reach Config.ini with the
+// rest when the main window saves.
 class CMoreSettingsDlg : public dialog::Dialog {
     Q_OBJECT
 public:
@@ -33,6 +35,8 @@ private:
     ExtensionTexts FieldTexts() const;
 
     ExtensionSettings& settings;
+    // The fields as the dialog opened, to tell which kept texts were left alone.
+    ExtensionTexts shownTexts;
 };
 
 // The dialog's template, built from the keys.

@@ -5,8 +5,16 @@
 namespace kelvo {
 namespace {
 
+const char* Unit(bool celsius) {
+    return celsius ? "C" : "F";
+}
+
 const char* Unit(const AlarmEvent& event) {
-    return event.celsius ? "C" : "F";
+    return Unit(event.celsius);
+}
+
+std::string OnDevice(const std::string& device, const std::string& body) {
+    return device.empty() ? body : device + ": " + body;
 }
 
 } // namespace
@@ -22,7 +30,7 @@ std::string NoticeBody(const AlarmEvent& event) {
     std::string body = FormatFixed2(event.value) + " " + Unit(event) + " " + where +
                        " the alarm band " + FormatFixed2(event.lower) + " to " +
                        FormatFixed2(event.upper) + " " + Unit(event);
-    return event.device.empty() ? body : event.device + ": " + body;
+    return OnDevice(event.device, body);
 }
 
 std::vector<std::pair<std::string, std::string>> CommandEnvironment(const AlarmEvent& event) {
@@ -32,6 +40,34 @@ std::vector<std::pair<std::string, std::string>> CommandEnvironment(const AlarmE
         {"KELVO_UNIT", Unit(event)},
         {"KELVO_LOWER", FormatFixed2(event.lower)},
         {"KELVO_UPPER", FormatFixed2(event.upper)},
+        {"KELVO_DEVICE", event.device},
+    };
+}
+
+std::string NoticeSummary(const FaultEvent& event) {
+    return event.fault ? "Temperature reading fault" : "Temperature readings back";
+}
+
+std::string NoticeBody(const FaultEvent& event) {
+    return OnDevice(
+        event.device,
+        event.fault
+            ? "no temperature for " + std::to_string(event.minutes) + " min (" + event.reason + ")"
+            : "readings are back at " + FormatFixed2(event.value) + " " + Unit(event.celsius));
+}
+
+std::vector<std::pair<std::string, std::string>> CommandEnvironment(const FaultEvent& event) {
+    if (event.fault) {
+        return {
+            {"KELVO_STATE", "fault"},
+            {"KELVO_REASON", event.reason},
+            {"KELVO_DEVICE", event.device},
+        };
+    }
+    return {
+        {"KELVO_STATE", "back"},
+        {"KELVO_VALUE", FormatFixed2(event.value)},
+        {"KELVO_UNIT", Unit(event.celsius)},
         {"KELVO_DEVICE", event.device},
     };
 }

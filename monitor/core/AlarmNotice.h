@@ -27,4 +27,26 @@ std::string NoticeBody(const AlarmEvent& event);
 // KELVO_LOWER, KELVO_UPPER and KELVO_DEVICE, values with two decimals.
 std::vector<std::pair<std::string, std::string>> CommandEnvironment(const AlarmEvent& event);
 
+// A fault notice, told once no temperature has come for a whole interval, or
+// the "back" notice when one comes again after it.
+struct FaultEvent {
+    bool fault = true;  // false: readings are back
+    std::string reason; // of a fault: FaultReason's text
+    int minutes = 0;    // of a fault: how long no temperature came
+    double value = 0.0; // of a back notice: the reading
+    bool celsius = true;
+    std::string device; // empty while no thermometer is listed
+};
+
+// "Temperature reading fault" or "Temperature readings back".
+std::string NoticeSummary(const FaultEvent& event);
+
+// "HID Device 01: no temperature for 5 min (sensor error)", or
+// "HID Device 01: readings are back at 23.50 C".
+std::string NoticeBody(const FaultEvent& event);
+
+// KELVO_STATE=fault with KELVO_REASON, or KELVO_STATE=back with KELVO_VALUE
+// and KELVO_UNIT; KELVO_DEVICE with either.
+std::vector<std::pair<std::string, std::string>> CommandEnvironment(const FaultEvent& event);
+
 } // namespace kelvo

@@ -165,11 +165,11 @@ std::optional<std::string> ParseTopic(std::string_view text, std::string& reason
 }
 
 // Takes one key's text through its parser into the field; a missing text
-// leaves the default, a bad one too, with a problem.
+// leaves the default, a bad one too, with a problem and the text kept.
 template <class Value, class Field>
 void Take(const ExtensionTexts& texts, std::string_view key, Field& field,
           std::optional<Value> (*parse)(std::string_view, std::string&),
-          std::vector<ExtensionProblem>& problems) {
+          ExtensionSettings& settings, std::vector<ExtensionProblem>& problems) {
     const auto found = texts.find(key);
     if (found == texts.end()) {
         return;
@@ -179,6 +179,7 @@ void Take(const ExtensionTexts& texts, std::string_view key, Field& field,
         field = std::move(*value);
     } else {
         problems.push_back({std::string(key), found->second, reason});
+        settings.keptTexts.insert_or_assign(std::string(key), std::string(Trim(found->second)));
     }
 }
 
@@ -189,16 +190,6 @@ std::string FallbackText(std::string_view key) {
         }
     }
     return {};
-}
-
-// The ini reader trims blanks and one pair of enclosing quotes off a value; a
-// text it would change that way is stored inside one more pair.
-std::string ProtectedValue(const std::string& text) {
-    const bool enclosed = text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
-                          text.back() == text.front();
-    const bool edgeBlanks = !text.empty() && (blanks.find(text.front()) != std::string_view::npos ||
-                                              blanks.find(text.back()) != std::string_view::npos);
-    return enclosed || edgeBlanks ? "\"" + text + "\"" : text;
 }
 
 } // namespace
@@ -220,6 +211,11 @@ const std::vector<ExtensionKey>& ExtensionKeys() {
          Kind::Flag,
          {},
          "Also tell when it is back in band: a notification and one \"Clear\" mail."},
+        {"FaultNotice",
+         "0",
+         Kind::Flag,
+         {},
+         "Tell when no temperature came for a whole mail interval, and when readings resume."},
         {"AlarmHysteresis",
          "0.00",
          Kind::Text,
@@ -275,29 +271,32 @@ const std::vector<ExtensionKey>& ExtensionKeys() {
 ExtensionSettings ParseExtensionSettings(const ExtensionTexts& texts,
                                          std::vector<ExtensionProblem>& problems) {
     ExtensionSettings settings;
-    Take(texts, "DesktopNotify", settings.desktopNotify, ParseFlag, problems);
-    Take(texts, "AlarmCommand", settings.alarmCommand, ParseCommand, problems);
-    Take(texts, "BackInBandNotice", settings.backInBandNotice, ParseFlag, problems);
-    Take(texts, "AlarmHysteresis", settings.alarmHysteresis, ParseHysteresis, problems);
-    Take(texts, "MailSecurity", settings.mailSecurity, ParseSecurity, problems);
-    Take(texts, "MailPort", settings.mailPort, ParsePort, problems);
-    Take(texts, "MailCAFile", settings.mailCAFile, ParseCaFile, problems);
-    Take(texts, "MetricsListen", settings.metricsListen, ParseListen, problems);
-    Take(texts, "MqttBroker", settings.mqttBroker, ParseBroker, problems);
-    Take(texts, "MqttSecurity", settings.mqttTls, ParseMqttSecurity, problems);
-    Take(texts, "MqttCAFile", settings.mqttCAFile, ParseCaFile, problems);
-    Take(texts, "MqttUser", settings.mqttUser, ParseLine, problems);
-    Take(texts, "MqttPassword", settings.mqttPassword, ParseStoredPassword, problems);
-    Take(texts, "MqttTopic", settings.mqttTopic, ParseTopic, problems);
-    Take(texts, "HomeAssistantDiscovery", settings.homeAssistantDiscovery, ParseFlag, problems);
+    Take(texts, "DesktopNotify", settings.desktopNotify, ParseFlag, settings, problems);
+    Take(texts, "AlarmCommand", settings.alarmCommand, ParseCommand, settings, problems);
+    Take(texts, "BackInBandNotice", settings.backInBandNotice, ParseFlag, settings, problems);
+    Take(texts, "FaultNotice", settings.faultNotice, ParseFlag, settings, problems);
+    Take(texts, "AlarmHysteresis", settings.alarmHysteresis, ParseHysteresis, settings, problems);
+    Take(texts, "MailSecurity", settings.mailSecurity, ParseSecurity, settings, problems);
+    Take(texts, "MailPort", settings.mailPort, ParsePort, settings, problems);
+    Take(texts, "MailCAFile", settings.mailCAFile, ParseCaFile, settings, problems);
+    Take(texts, "MetricsListen", settings.metricsListen, ParseListen, settings, problems);
+    Take(texts, "MqttBroker", settings.mqttBroker, ParseBroker, settings, problems);
+    Take(texts, "MqttSecurity", settings.mqttTls, ParseMqttSecurity, settings, problems);
+    Take(texts, "MqttCAFile", settings.mqttCAFile, ParseCaFile, settings, problems);
+    Take(texts, "MqttUser", settings.mqttUser, ParseLine, settings, problems);
+    Take(texts, "MqttPassword", settings.mqttPassword, ParseStoredPassword, settings, problems);
+    Take(texts, "MqttTopic", settings.mqttTopic, ParseTopic, settings, problems);
+    Take(texts, "HomeAssistantDiscovery", settings.homeAssistantDiscovery, ParseFlag, settings,
+         problems);
     return settings;
 }
 
 ExtensionTexts FormatExtensionSettings(const ExtensionSettings& settings) {
-    return {
+    ExtensionTexts texts{
         {"DesktopNotify", FormatFlag(settings.desktopNotify)},
         {"AlarmCommand", settings.alarmCommand},
         {"BackInBandNotice", FormatFlag(settings.backInBandNotice)},
+        {"FaultNotice", FormatFlag(settings.faultNotice)},
         {"AlarmHysteresis", FormatFixed2(settings.alarmHysteresis)},
         {"MailSecurity", MailSecurityText(settings.mailSecurity)},
         {"MailPort", std::to_string(settings.mailPort)},
@@ -311,24 +310,24 @@ ExtensionTexts FormatExtensionSettings(const ExtensionSettings& settings) {
         {"MqttTopic", settings.mqttTopic},
         {"HomeAssistantDiscovery", FormatFlag(settings.homeAssistantDiscovery)},
     };
+    for (const auto& [key, text] : settings.keptTexts) {
+        texts.insert_or_assign(key, text);
+    }
+    return texts;
 }
 
 std::string DescribeProblem(const ExtensionProblem& problem) {
     return "[" + std::string(extensionsSection) + "] " + problem.key + "=" + problem.text +
            " is not used (" + problem.reason + "); the default \"" + FallbackText(problem.key) +
-           "\" applies";
+           "\" applies, and the file keeps the value until it is changed in More settings";
 }
 
 ExtensionSettings ReadExtensionSettings(const IniFile& file,
                                         std::vector<ExtensionProblem>& problems) {
-    // A value that is not there cannot be told from an empty one by GetString
-    // alone; a marker no value can hold (a line break) tells them apart.
-    constexpr std::string_view absent = "\n";
     ExtensionTexts texts;
     for (const ExtensionKey& key : ExtensionKeys()) {
-        std::string text = file.GetString(extensionsSection, key.name, absent, std::string::npos);
-        if (text != absent) {
-            texts.emplace(key.name, std::move(text));
+        if (std::optional<std::string> text = file.GetWrittenString(extensionsSection, key.name)) {
+            texts.emplace(key.name, std::move(*text));
         }
     }
     return ParseExtensionSettings(texts, problems);
@@ -340,18 +339,19 @@ void WriteExtensionSettings(const ExtensionSettings& settings, IniFile& file) {
     // its default, so that it stays exactly as the monitor always wrote it.
     std::vector<ExtensionProblem> ignored;
     const bool defaults = texts == FormatExtensionSettings(ParseExtensionSettings({}, ignored));
-    constexpr std::string_view absent = "\n";
     const bool anyStored =
         std::any_of(ExtensionKeys().begin(), ExtensionKeys().end(), [&](const ExtensionKey& key) {
-            return file.GetString(extensionsSection, key.name, absent, std::string::npos) != absent;
+            return file.GetWrittenString(extensionsSection, key.name).has_value();
         });
     if (defaults && !anyStored) {
         return;
     }
+    // Written as read: the blanks at the ends, which a read drops, are
+    // dropped here too, and nothing else is added or taken off.
     for (const ExtensionKey& key : ExtensionKeys()) {
         const auto found = texts.find(key.name);
         file.SetString(extensionsSection, key.name,
-                       ProtectedValue(found == texts.end() ? key.fallback : found->second));
+                       Trim(found == texts.end() ? key.fallback : found->second));
     }
 }
 

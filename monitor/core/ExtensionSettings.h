@@ -21,6 +21,7 @@ struct ExtensionSettings {
     bool desktopNotify = false;
     std::string alarmCommand; // an Exec line; empty: none
     bool backInBandNotice = false;
+    bool faultNotice = false;     // tell when no temperature came for a whole mail interval
     double alarmHysteresis = 0.0; // in the display unit
     MailSecurity mailSecurity = MailSecurity::None;
     int mailPort = 0; // 0: by security
@@ -33,6 +34,12 @@ struct ExtensionSettings {
     std::string mqttPassword; // in the clear here; stored Base64 like the mail passwords
     std::string mqttTopic;    // empty: "kelvo/<host name>"
     bool homeAssistantDiscovery = true;
+
+    // The text of each key whose value could not be taken (its field keeps
+    // the default): stored again as it stands, so that a value the monitor
+    // cannot use now, such as an authority file on a disk not yet mounted,
+    // is never replaced by the default behind the user's back.
+    std::map<std::string, std::string, std::less<>> keptTexts;
 };
 
 inline constexpr std::string_view extensionsSection = "Extensions";
@@ -67,11 +74,11 @@ struct ExtensionProblem {
 };
 
 // The settings the texts give. A key without a text keeps its default; so
-// does a key whose text is bad, which adds a problem.
+// does a key whose text is bad, which adds a problem and keeps the text.
 ExtensionSettings ParseExtensionSettings(const ExtensionTexts& texts,
                                          std::vector<ExtensionProblem>& problems);
 
-// The stored text of every key.
+// The stored text of every key: its value's, or the text kept for it.
 ExtensionTexts FormatExtensionSettings(const ExtensionSettings& settings);
 
 // "[Extensions] AlarmHysteresis=abc is not used (not a number of 0 or more); the default 0.00
@@ -80,7 +87,9 @@ std::string DescribeProblem(const ExtensionProblem& problem);
 
 // The section of a loaded file, and the section written into one; the file's
 // other keys in the section stay. A file without any of the keys gets none
-// while every setting is at its default.
+// while every setting is at its default. The values are read as they were
+// written, less the blanks at their ends: unlike [ConfigInfo], no pair of
+// enclosing quotes is taken off, so that a quoted alarm command stays whole.
 ExtensionSettings ReadExtensionSettings(const IniFile& file,
                                         std::vector<ExtensionProblem>& problems);
 void WriteExtensionSettings(const ExtensionSettings& settings, IniFile& file);

@@ -7,6 +7,7 @@
 #include "platform/dialog/UiThread.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <array>
 #include <utility>
@@ -32,6 +33,11 @@ std::string WithDetail(const std::string& note, const std::string& detail) {
 CEmailPage::CEmailPage() : Dialog(resources::EmailTemplate()) {}
 
 CEmailPage::~CEmailPage() {
+    if (!queuedNotices.empty()) {
+        dialog::WriteErrorNote(std::to_string(queuedNotices.size()) +
+                               " fault notice reports not sent: the monitor ends");
+        queuedNotices.clear();
+    }
     WaitForReport();
 }
 
@@ -189,9 +195,42 @@ bool CEmailPage::SendTaggedReport(std::string& text, const std::string& tag, int
     Report report = ComposeReport(owner->mailRows, row, tag, reportClock());
     text = MissingFieldText(report);
     if (!text.empty()) {
-        FinishReport(text);
+        CountReport(text);
         return false;
     }
+    Deliver(std::move(report));
+    return true;
+}
+
+void CEmailPage::SendNotice(const std::string& tag) {
+    if (owner == nullptr) {
+        return;
+    }
+    for (int row = 0; row < mailRowCount; ++row) {
+        if (!owner->mailRows.sending[row]) {
+            continue;
+        }
+        Report report = ComposeReport(owner->mailRows, row, tag, reportClock());
+        // A row with an empty field fails at once, as its due reports do.
+        if (const std::string missing = MissingFieldText(report); !missing.empty()) {
+            CountReport(missing);
+        } else {
+            queuedNotices.push_back(std::move(report));
+        }
+    }
+    StartQueuedNotice();
+}
+
+void CEmailPage::StartQueuedNotice() {
+    if (reportInFlight || queuedNotices.empty()) {
+        return;
+    }
+    Report report = std::move(queuedNotices.front());
+    queuedNotices.pop_front();
+    Deliver(std::move(report));
+}
+
+void CEmailPage::Deliver(Report report) {
     reportInFlight = true;
     const ExtensionSettings& extensions = owner->extensions;
     const MailTransport transport{extensions.mailSecurity, extensions.mailCAFile};
@@ -207,11 +246,19 @@ bool CEmailPage::SendTaggedReport(std::string& text, const std::string& tag, int
             dialog::WriteErrorNote(WithDetail(FailureNote(failure, std::time(nullptr)), detail));
         }
     });
-    return true;
 }
 
 void CEmailPage::FinishReport(const std::string& failure, const std::string& detail) {
     reportInFlight = false;
+    CountReport(failure, detail);
+    if (!queuedNotices.empty()) {
+        // Started once this exchange's thread has ended, which the worker
+        // collects when it starts the next.
+        QTimer::singleShot(0, this, [this] { StartQueuedNotice(); });
+    }
+}
+
+void CEmailPage::CountReport(const std::string& failure, const std::string& detail) {
     ++attempts;
     if (failure.empty()) {
         ++successes;
@@ -233,6 +280,15 @@ void CEmailPage::FinishReport(const std::string& failure, const std::string& det
 
 void CEmailPage::WaitForReport() {
     mailWorker.Wait([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+}
+
+void CEmailPage::WaitForNotices() {
+    WaitForReport();
+    // A report whose end was never served stays in flight: nothing more starts.
+    while (!reportInFlight && !queuedNotices.empty()) {
+        StartQueuedNotice();
+        WaitForReport();
+    }
 }
 
 } // namespace kelvo

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -61,11 +62,18 @@ public:
     // of an empty field (such a report counts at once).
     bool CheckAndSend(std::string& text, double value, int row);
 
+    // The fault and back notices (FaultNotice=1): one report with the tag
+    // from every row that is "Sending", whichever row is in use, sent one
+    // after another behind the report in flight, and counted as reports.
+    void SendNotice(const std::string& tag);
+
     // Whether a report's exchange has not yet come back.
     bool ReportInFlight() const { return reportInFlight; }
     // Serves this thread's calls until the report in flight has come back;
     // the SMTP time-outs bound the wait.
     void WaitForReport();
+    // The same, and then for every notice still waiting behind it.
+    void WaitForNotices();
     // The failure text of the last report that failed; empty while none has.
     const std::string& LastFailure() const { return lastFailure; }
 
@@ -91,9 +99,16 @@ private:
     bool SendReport(std::string& text, double value, int row);
     // The same with the tag given.
     bool SendTaggedReport(std::string& text, const std::string& tag, int row);
-    // The end of one report, on this thread: counters, label, failure note
-    // with the reason the exchange could not be secured, if that was it.
+    // Hands a composed report, its fields all there, to the mail worker.
+    void Deliver(Report report);
+    // The next waiting notice, unless a report is in flight.
+    void StartQueuedNotice();
+    // The end of the report in flight, on this thread: counted, and the next
+    // waiting notice started.
     void FinishReport(const std::string& failure, const std::string& detail = {});
+    // Counters, label, failure note with the reason the exchange could not
+    // be secured, if that was it.
+    void CountReport(const std::string& failure, const std::string& detail = {});
 
     MailWorker mailWorker;
     bool reportInFlight = false;
@@ -101,6 +116,8 @@ private:
     // once the value is back (with BackInBandNotice=1).
     AlarmState mailAlarm;
     bool clearDue = false;
+    // Notices composed and waiting for the report in flight.
+    std::deque<Report> queuedNotices;
     std::string lastFailure;
 };
 

@@ -45,6 +45,14 @@ std::string ClearTag(double value) {
     return "Clear:Inner=" + FormatFixed2(value);
 }
 
+std::string FaultTag(const std::string& reason) {
+    return "Fault:Inner=" + reason;
+}
+
+std::string BackTag(double value) {
+    return "Back:Inner=" + FormatFixed2(value);
+}
+
 Report ComposeReport(const MailConfigRows& rows, int row, const std::string& tag, std::time_t now) {
     Report report;
     report.server = rows.server[row];

@@ -23,6 +23,12 @@ std::string ReportTag(bool periodic, double value);
 // "Clear:Inner=25.00": the one report of an alarm row once the value is back in its band.
 std::string ClearTag(double value);
 
+// "Fault:Inner=sensor error": the one report of each sending row once no
+// temperature has come for a whole mail interval; "Back:Inner=23.50" when
+// one comes again.
+std::string FaultTag(const std::string& reason);
+std::string BackTag(double value);
+
 // Everything one report's exchange needs, copied out of its row, so that the
 // mail worker shares nothing with the window.
 struct Report {

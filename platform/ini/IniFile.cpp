@@ -34,7 +34,8 @@ std::string Lower(std::string_view name) {
 struct Parsed {
     enum Kind { other, section, key } kind = other;
     std::string_view name;
-    std::string_view value;
+    std::string_view value;   // as the profile calls give it
+    std::string_view written; // without its surrounding blanks only
 };
 
 Parsed ParseLine(std::string_view text, bool first) {
@@ -44,18 +45,19 @@ Parsed ParseLine(std::string_view text, bool first) {
     const std::string_view trimmed = Trim(text);
     if (trimmed.starts_with('[')) {
         const std::string_view inside = trimmed.substr(1);
-        return {Parsed::section, Trim(inside.substr(0, inside.find(']'))), {}};
+        return {Parsed::section, Trim(inside.substr(0, inside.find(']'))), {}, {}};
     }
     const std::size_t equals = trimmed.find('=');
     if (equals == std::string_view::npos || trimmed.starts_with(';')) {
         return {};
     }
-    std::string_view value = Trim(trimmed.substr(equals + 1));
+    const std::string_view written = Trim(trimmed.substr(equals + 1));
+    std::string_view value = written;
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
     }
-    return {Parsed::key, Trim(trimmed.substr(0, equals)), value};
+    return {Parsed::key, Trim(trimmed.substr(0, equals)), value, written};
 }
 
 std::string Cut(std::string_view value, std::size_t limit) {
@@ -166,6 +168,17 @@ std::string IniFile::GetString(std::string_view section, std::string_view key,
         }
     }
     return Cut(fallback, limit);
+}
+
+std::optional<std::string> IniFile::GetWrittenString(std::string_view section,
+                                                     std::string_view key) const {
+    if (const Section* entry = FindSection(section)) {
+        const auto found = entry->keys.find(Lower(Trim(key)));
+        if (found != entry->keys.end()) {
+            return std::string(ParseLine(lines[found->second].text, false).written);
+        }
+    }
+    return std::nullopt;
 }
 
 bool IniFile::SetString(std::string_view section, std::string_view key, std::string_view value) {

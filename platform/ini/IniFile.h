@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,6 +46,12 @@ public:
     // character), or the fallback, cut the same way.
     std::string GetString(std::string_view section, std::string_view key, std::string_view fallback,
                           std::size_t limit = iniValueLimit) const;
+
+    // The value as the line holds it, less its surrounding blanks: no quotes
+    // taken off and no length cut, for sections of our own whose values are
+    // read as they were written. Nothing when the section or key is absent.
+    std::optional<std::string> GetWrittenString(std::string_view section,
+                                                std::string_view key) const;
 
     // Sets the key, adding the section at the end and the key after the
     // section's last line as needed. A line break in the value becomes a blank,

@@ -26,12 +26,13 @@ using testing::TemporaryDirectory;
 class AlarmAlertsTest : public MonitorWindowFixture {
 protected:
     // Band 10 to 30 with the sound alarm on (no wave file: it plays nothing),
-    // the readings in turn, and these [Extensions] lines.
+    // no mail row, the readings in turn, and these [Extensions] lines.
     // More [ConfigInfo] lines may come first.
     void StartWith(const std::string& readings, const std::string& extensions,
                    const std::string& configInfo = "") {
         WriteConfig("[ConfigInfo]\r\nAutoOrManual=1\r\nReadInterval=1\r\nSoundAlarmInner=1\r\n"
-                    "SoundAlarmInnerLower=10\r\nSoundAlarmInnerUpper=30\r\n" +
+                    "SoundAlarmInnerLower=10\r\nSoundAlarmInnerUpper=30\r\n"
+                    "EmailConfig1=\r\nEmailConfig2=\r\n" +
                     configInfo + "[Extensions]\r\n" + extensions);
         Start(1, readings);
         window->alarmAlerts.busAddress = [this] {
@@ -55,11 +56,13 @@ protected:
     std::string Recorder() {
         const std::filesystem::path script = folder / "record";
         TemporaryDirectory::WriteFile(
-            script, "#!/bin/sh\n"
-                    "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
-                    "  env | grep -E '^KELVO_(STATE|VALUE|UNIT|LOWER|UPPER|DEVICE)=' | sort; echo "
-                    "--; } >> \"" +
-                        (folder / "commands").string() + "\"\n");
+            script,
+            "#!/bin/sh\n"
+            "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
+            "  env | grep -E '^KELVO_(STATE|VALUE|UNIT|LOWER|UPPER|DEVICE|REASON)=' | sort; "
+            "echo "
+            "--; } >> \"" +
+                (folder / "commands").string() + "\"\n");
         chmod(script.c_str(), 0700);
         return script.string();
     }
@@ -96,8 +99,9 @@ protected:
 TEST_F(AlarmAlertsTest, LeavingAndReturningNotifiesAndRunsTheCommandOnce) {
     KELVO_SKIP_QT_DBUS_UNDER_TSAN();
     ASSERT_NE(bus->Address(), "") << "no private bus";
-    StartWith("25,35,36,25,24", "DesktopNotify=1\r\nBackInBandNotice=1\r\nAlarmCommand=" +
-                                    Recorder() + " \"x;rm -rf y\"\r\n");
+    // Written by hand, quoted from its first character to its last.
+    StartWith("25,35,36,25,24", "DesktopNotify=1\r\nBackInBandNotice=1\r\nAlarmCommand=\"" +
+                                    Recorder() + "\" \"x;rm -rf y\"\r\n");
     for (int sample = 0; sample < 5; ++sample) {
         ReadAndHandOff();
     }
@@ -182,6 +186,42 @@ TEST_F(AlarmAlertsTest, LostRecordRowsAndAnUnplayableSoundAreNotifiedOnce) {
     EXPECT_EQ(bodies.size(), 3u);
 }
 
+// With FaultNotice=1, sensor errors for a whole mail interval (one minute)
+// are told once, by notification and command, and the next temperature once.
+TEST_F(AlarmAlertsTest, AFaultOfAWholeIntervalIsToldOnceAndSoIsItsEnd) {
+    KELVO_SKIP_QT_DBUS_UNDER_TSAN();
+    ASSERT_NE(bus->Address(), "") << "no private bus";
+    StartWith("25,err,empty,err,24",
+              "FaultNotice=1\r\nDesktopNotify=1\r\nAlarmCommand=" + Recorder() + "\r\n");
+    // Shared, since the window's own timers may ask it until the window is gone.
+    const auto now = std::make_shared<FaultWatch::Clock::time_point>();
+    window->alarmAlerts.faultClock = [now] { return *now; };
+    ReadAndHandOff();
+    Tick(readTimerId); // err
+    *now += 30s;
+    window->OnTimer(retryTimerId);
+    Tick(readTimerId); // empty
+    *now += 30s;
+    window->OnTimer(retryTimerId);
+    Tick(readTimerId); // err
+    window->OnTimer(retryTimerId);
+    Tick(readTimerId); // 24
+    ASSERT_EQ(Text(innerReadoutId), "24.00 C");
+
+    const std::vector<QJsonObject> calls = Notifications(2);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0]["summary"].toString(), "Temperature reading fault");
+    EXPECT_EQ(calls[0]["body"].toString(),
+              "HID Device 01: no temperature for 1 min (empty answers)");
+    EXPECT_EQ(calls[1]["summary"].toString(), "Temperature readings back");
+    EXPECT_EQ(calls[1]["body"].toString(), "HID Device 01: readings are back at 24.00 C");
+    ASSERT_TRUE(window->alarmAlerts.WaitForCommands(10s));
+    EXPECT_EQ(
+        TemporaryDirectory::ReadFile(folder / "commands"),
+        "KELVO_DEVICE=HID Device 01\nKELVO_REASON=empty answers\nKELVO_STATE=fault\n--\n"
+        "KELVO_DEVICE=HID Device 01\nKELVO_STATE=back\nKELVO_UNIT=C\nKELVO_VALUE=24.00\n--\n");
+}
+
 TEST_F(AlarmAlertsTest, WithTheExtensionsOffNothingIsNotifiedOrRun) {
     ASSERT_NE(bus->Address(), "") << "no private bus";
     StartWith("25,35,25", "");
@@ -199,8 +239,14 @@ TEST_F(AlarmAlertsTest, WithTheExtensionsOffNothingIsNotifiedOrRun) {
 TEST_F(AlarmAlertsTest, ClearIsNotifiedOnlyWithBackInBandNotice) {
     KELVO_SKIP_QT_DBUS_UNDER_TSAN();
     ASSERT_NE(bus->Address(), "") << "no private bus";
-    StartWith("35,25,36", "DesktopNotify=1\r\nAlarmHysteresis=0.5\r\n");
+    StartWith("35,25,err,36", "DesktopNotify=1\r\nAlarmHysteresis=0.5\r\n");
     for (int sample = 0; sample < 3; ++sample) {
+        if (sample == 2) {
+            // A sensor error for a day tells nothing without FaultNotice=1.
+            Tick(readTimerId);
+            window->alarmAlerts.faultClock = [] { return FaultWatch::Clock::now() + 24h; };
+            window->OnTimer(retryTimerId);
+        }
         ReadAndHandOff();
     }
     // 35 alarms, 25 clears quietly, 36 alarms again.

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace kelvo {
 namespace {
 
@@ -99,6 +101,52 @@ TEST_F(MoreSettingsDialogTest, BadValuesAreNamedAndNothingIsStored) {
     Click(cancelId);
     EXPECT_EQ(dialog.result(), dialog::idCancel);
     EXPECT_FALSE(settings.desktopNotify);
+}
+
+// Values the file held but the monitor could not take: shown as written, and
+// kept as written unless the user changes them.
+TEST_F(MoreSettingsDialogTest, TextsKeptFromTheFileStayUntilChanged) {
+    std::vector<ExtensionProblem> problems;
+    settings = ParseExtensionSettings({{"AlarmHysteresis", "0,5"},
+                                       {"MailCAFile", "/etc/kelvo/private-ca.pem"},
+                                       {"BackInBandNotice", "yes"}},
+                                      problems);
+    ASSERT_EQ(problems.size(), 3u);
+    auto open = [this] {
+        auto opened = std::make_unique<CMoreSettingsDlg>(settings);
+        opened->Initialise();
+        return opened;
+    };
+
+    auto first = open();
+    EXPECT_EQ(first->GetDlgItemText(Field("AlarmHysteresis")), "0,5");
+    EXPECT_EQ(first->GetDlgItemText(Field("MailCAFile")), "/etc/kelvo/private-ca.pem");
+    EXPECT_FALSE(first->IsDlgButtonChecked(Field("BackInBandNotice")));
+    first->CheckDlgButton(Field("DesktopNotify"), true);
+    first->Item<QAbstractButton>(okId)->click();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(first->result(), dialog::idOk);
+    EXPECT_TRUE(settings.desktopNotify);
+    const ExtensionTexts stored = FormatExtensionSettings(settings);
+    EXPECT_EQ(stored.at("AlarmHysteresis"), "0,5");
+    EXPECT_EQ(stored.at("MailCAFile"), "/etc/kelvo/private-ca.pem");
+    EXPECT_EQ(stored.at("BackInBandNotice"), "yes");
+
+    // Changed, a field's value replaces the kept text, or is refused as any.
+    auto second = open();
+    second->SetDlgItemText(Field("MailCAFile"), "/etc/kelvo/other.pem");
+    second->Item<QAbstractButton>(okId)->click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("MailCAFile \"/etc/kelvo/other.pem\""), std::string::npos);
+    second->SetDlgItemText(Field("MailCAFile"), "");
+    second->SetDlgItemText(Field("AlarmHysteresis"), "0.75");
+    second->CheckDlgButton(Field("BackInBandNotice"), true);
+    second->Item<QAbstractButton>(okId)->click();
+    EXPECT_EQ(second->result(), dialog::idOk);
+    EXPECT_TRUE(settings.keptTexts.empty());
+    EXPECT_EQ(settings.alarmHysteresis, 0.75);
+    EXPECT_EQ(settings.mailCAFile, "");
+    EXPECT_TRUE(settings.backInBandNotice);
 }
 
 } // namespace

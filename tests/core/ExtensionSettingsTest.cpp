@@ -43,6 +43,7 @@ TEST_F(ExtensionsSection, DefaultsChangeNothingAndAreWrittenOut) {
     EXPECT_FALSE(loaded.desktopNotify);
     EXPECT_EQ(loaded.alarmCommand, "");
     EXPECT_FALSE(loaded.backInBandNotice);
+    EXPECT_FALSE(loaded.faultNotice);
     EXPECT_EQ(loaded.alarmHysteresis, 0.0);
     EXPECT_EQ(loaded.mailSecurity, MailSecurity::None);
     EXPECT_EQ(loaded.mailPort, 0);
@@ -60,6 +61,7 @@ TEST_F(ExtensionsSection, DefaultsChangeNothingAndAreWrittenOut) {
                              "DesktopNotify=0\n"
                              "AlarmCommand=\n"
                              "BackInBandNotice=0\n"
+                             "FaultNotice=0\n"
                              "AlarmHysteresis=0.00\n"
                              "MailSecurity=none\n"
                              "MailPort=0\n"
@@ -82,9 +84,10 @@ TEST_F(ExtensionsSection, RoundTripsAndKeepsKeysItDoesNotKnow) {
     Load();
     ExtensionSettings& extensions = state.extensions;
     extensions.desktopNotify = true;
-    // Enclosing quotes and edge blanks are what the ini reader strips off.
+    // Enclosing quotes are what the profile rules would strip off.
     extensions.alarmCommand = "\"/opt/my tools/alarm\" \"x;rm -rf y\"";
     extensions.backInBandNotice = true;
+    extensions.faultNotice = true;
     extensions.alarmHysteresis = 0.5;
     extensions.mailSecurity = MailSecurity::StartTls;
     extensions.mailPort = 2525;
@@ -98,6 +101,7 @@ TEST_F(ExtensionsSection, RoundTripsAndKeepsKeysItDoesNotKnow) {
     EXPECT_TRUE(again.desktopNotify);
     EXPECT_EQ(again.alarmCommand, extensions.alarmCommand);
     EXPECT_TRUE(again.backInBandNotice);
+    EXPECT_TRUE(again.faultNotice);
     EXPECT_EQ(again.alarmHysteresis, 0.5);
     EXPECT_EQ(again.mailSecurity, MailSecurity::StartTls);
     EXPECT_EQ(again.mailPort, 2525);
@@ -105,6 +109,8 @@ TEST_F(ExtensionsSection, RoundTripsAndKeepsKeysItDoesNotKnow) {
     EXPECT_EQ(again.metricsListen, "0.0.0.0:9100");
 
     const std::string file = TemporaryDirectory::ReadFile(path);
+    EXPECT_NE(file.find("AlarmCommand=\"/opt/my tools/alarm\" \"x;rm -rf y\"\n"),
+              std::string::npos);
     EXPECT_NE(file.find("MetricsPath=/probe\n"), std::string::npos);
     EXPECT_NE(file.find("[Other]\nkept=yes\n"), std::string::npos);
 }
@@ -120,6 +126,7 @@ TEST_F(ExtensionsSection, BadValuesFallBackOneByOne) {
         {"DesktopNotify", "yes", "not 1 or 0"},
         {"AlarmCommand", "\"unclosed", "not closed"},
         {"BackInBandNotice", "2", "not 1 or 0"},
+        {"FaultNotice", "on", "not 1 or 0"},
         {"AlarmHysteresis", "-0.5", "not a number"},
         {"MailSecurity", "ssl", "not none"},
         {"MailPort", "70000", "not a port"},
@@ -150,16 +157,55 @@ TEST_F(ExtensionsSection, BadValuesFallBackOneByOne) {
             << notes[0];
         EXPECT_NE(notes[0].find(value.why), std::string::npos) << notes[0];
 
-        std::vector<ExtensionProblem> problems;
-        const ExtensionSettings defaults = ParseExtensionSettings({}, problems);
-        const ExtensionTexts loaded = FormatExtensionSettings(state.extensions);
-        EXPECT_EQ(loaded.at(value.key), FormatExtensionSettings(defaults).at(value.key));
+        // The value falls back, while its text stays for the file.
+        EXPECT_EQ(FormatExtensionSettings(state.extensions).at(value.key), value.text);
         const std::string key = value.key;
         EXPECT_EQ(state.extensions.desktopNotify, key != "DesktopNotify");
         EXPECT_EQ(state.extensions.alarmHysteresis, key == "AlarmHysteresis" ? 0.0 : 0.25);
         EXPECT_EQ(state.extensions.mailSecurity,
                   key == "MailSecurity" ? MailSecurity::None : MailSecurity::Tls);
     }
+}
+
+// A hand-written section is read as written: a command in quotes from its
+// first character to its last stays whole, while [ConfigInfo] keeps the
+// profile rules. Bad values stay in the file as the user wrote them, until
+// a good value replaces them.
+TEST_F(ExtensionsSection, HandWrittenValuesAreReadAndKeptAsWritten) {
+    TemporaryDirectory::WriteFile(path, "[ConfigInfo]\nSoundAlarmInnerFile=\"beeps.wav\"\n"
+                                        "[Extensions]\n"
+                                        "AlarmCommand=  \"/x/hook.sh\" \"a;b c\"  \n"
+                                        "AlarmHysteresis=0,5\n"
+                                        "MailCAFile=/etc/kelvo/private-ca.pem\n"
+                                        "MetricsListen='127.0.0.1:9464'\n");
+    const std::vector<std::string> notes = Load();
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_NE(notes[0].find("the file keeps the value"), std::string::npos) << notes[0];
+    EXPECT_EQ(state.innerWaveFile, "beeps.wav");
+    EXPECT_EQ(state.extensions.alarmCommand, "\"/x/hook.sh\" \"a;b c\"");
+    EXPECT_EQ(state.extensions.alarmHysteresis, 0.0);
+    EXPECT_EQ(state.extensions.mailCAFile, "");
+    EXPECT_EQ(state.extensions.metricsListen, "");
+
+    Save();
+    EXPECT_EQ(SectionText(), "[Extensions]\n"
+                             "AlarmCommand=\"/x/hook.sh\" \"a;b c\"\n"
+                             "AlarmHysteresis=0,5\n"
+                             "MailCAFile=/etc/kelvo/private-ca.pem\n"
+                             "MetricsListen='127.0.0.1:9464'\n"
+                             "DesktopNotify=0\n"
+                             "BackInBandNotice=0\n"
+                             "FaultNotice=0\n"
+                             "MailSecurity=none\n"
+                             "MailPort=0\n");
+
+    // Once the authority file is there, the next start takes it.
+    const std::filesystem::path authorities = directory / "ca.pem";
+    TemporaryDirectory::WriteFile(authorities, "PEM");
+    TemporaryDirectory::WriteFile(path, "[Extensions]\nMailCAFile=" + authorities.string() +
+                                            "\nAlarmHysteresis=0,5\n");
+    EXPECT_EQ(Load().size(), 1u);
+    EXPECT_EQ(state.extensions.mailCAFile, authorities.string());
 }
 
 TEST(ExtensionSettings, ReadsValuesAsTheyAreTyped) {

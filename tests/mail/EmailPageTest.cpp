@@ -1,6 +1,7 @@
 // The e-mail page on a main window over simulated thermometers: its controls,
 // the mail tick's policy, and reports through real SMTP servers on port 25 of
 // the loopback interface (aiosmtpd, and servers that never answer).
+#include "monitor/core/FaultWatch.h"
 #include "monitor/core/MailConfigRow.h"
 #include "tests/app/MonitorWindowFixture.h"
 #include "tests/mail/AiosmtpdServer.h"
@@ -33,6 +34,7 @@ using namespace emailpage;
 using mainwindow::mailTimerId;
 using mainwindow::readingId;
 using mainwindow::readTimerId;
+using mainwindow::retryTimerId;
 
 // 2023-11-14 22:13:20 UTC
 constexpr std::time_t reportTime = 1700000000;
@@ -133,15 +135,15 @@ std::string ReadFile(const std::filesystem::path& path) {
 class EmailPageTest : public MonitorWindowFixture {
 protected:
     // Starts the window on one thermometer reading 21.5 with the given rows
-    // (EmailConfig1 onwards) and settings lines.
+    // (EmailConfig1 onwards), settings lines and [Extensions] lines.
     void StartWith(const std::vector<StoredRow>& rows, const std::string& more = "",
-                   int thermometers = 1) {
+                   int thermometers = 1, const std::string& extensions = "") {
         std::string config = "[ConfigInfo]\r\nReadInterval=1\r\n" + more;
         for (std::size_t index = 0; index < rows.size(); ++index) {
             config +=
                 "EmailConfig" + std::to_string(index + 1) + "=" + rows[index].Stored() + "\r\n";
         }
-        WriteConfig(config);
+        WriteConfig(config + "[Extensions]\r\n" + extensions);
         Start(thermometers, "21.5");
         page().reportClock = [] { return reportTime; };
     }
@@ -183,6 +185,15 @@ protected:
     }
     std::string Stored(std::size_t number, const char* file) const {
         return ReadFile(folder / "stored" / std::to_string(number) / file);
+    }
+    std::vector<std::string> StoredSubjects() const {
+        std::vector<std::string> subjects;
+        for (std::size_t number = 1; number <= StoredMessages(); ++number) {
+            const std::string summary = Stored(number, "summary");
+            const std::size_t start = summary.find("subject=") + 8;
+            subjects.push_back(summary.substr(start, summary.find('\n', start) - start));
+        }
+        return subjects;
     }
 
     std::unique_ptr<test::AiosmtpdServer> mailServer;
@@ -460,17 +471,63 @@ TEST_F(EmailPageTest, AlarmRowSendsOneClearReportOnceBackInItsBand) {
     for (double value : {31.0, 25.0, 25.0, 32.0, 9.0, 20.0}) {
         tick(value);
     }
-    std::vector<std::string> subjects;
-    for (std::size_t number = 1; number <= StoredMessages(); ++number) {
-        const std::string summary = Stored(number, "summary");
-        const std::size_t start = summary.find("subject=") + 8;
-        subjects.push_back(summary.substr(start, summary.find('\n', start) - start));
-    }
-    EXPECT_EQ(subjects, (std::vector<std::string>{"LabAlarm:Inner=31.00", "LabAlarm:Inner=31.00",
-                                                  "LabClear:Inner=25.00", "LabAlarm:Inner=32.00",
-                                                  "LabAlarm:Inner=9.00", "LabClear:Inner=20.00"}));
+    EXPECT_EQ(StoredSubjects(),
+              (std::vector<std::string>{"LabAlarm:Inner=31.00", "LabAlarm:Inner=31.00",
+                                        "LabClear:Inner=25.00", "LabAlarm:Inner=32.00",
+                                        "LabAlarm:Inner=9.00", "LabClear:Inner=20.00"}));
     EXPECT_NE(Stored(3, "part-1").find("HIDKelvo Clear:Inner=25.00 "), std::string::npos);
     EXPECT_EQ(Label(), "6/6");
+}
+
+// With FaultNotice=1, a thermometer gone for a whole mail interval gets one
+// report from every row on "Sending", whichever is in use, and its return
+// one "Back" report from each.
+TEST_F(EmailPageTest, FaultAndBackNoticesGoOnceFromEverySendingRow) {
+    ASSERT_NO_FATAL_FAILURE(StartMailServer());
+    StoredRow freezer;
+    freezer.prefix = "Freezer";
+    freezer.periodic = false;
+    freezer.interval = 30;
+    StoredRow stopped;
+    stopped.prefix = "Off";
+    stopped.sending = false;
+    StartWith({StoredRow{}, stopped, freezer}, "", 1, "FaultNotice=1\r\n");
+    // Shared, since the window's own timers may ask it until the window is gone.
+    const auto now = std::make_shared<FaultWatch::Clock::time_point>();
+    window->alarmAlerts.faultClock = [now] { return *now; };
+    ASSERT_NO_FATAL_FAILURE(TakeSample());
+
+    platform->Unplug(0);
+    for (int tick = 0; tick < 2 && !window->deviceMissing; ++tick) {
+        Tick(readTimerId);
+    }
+    ASSERT_TRUE(window->deviceMissing);
+    // Row 1 is in use: its interval of one minute is the fault's.
+    *now += 59s;
+    window->OnTimer(retryTimerId);
+    page().WaitForNotices();
+    EXPECT_EQ(StoredMessages(), 0U);
+    *now += 1s;
+    window->OnTimer(retryTimerId);
+    *now += 5min;
+    window->OnTimer(retryTimerId);
+    page().WaitForNotices();
+    EXPECT_EQ(StoredSubjects(), (std::vector<std::string>{"LabFault:Inner=thermometer lost",
+                                                          "FreezerFault:Inner=thermometer lost"}));
+    EXPECT_EQ(Label(), "2/2");
+
+    platform->Replug(0);
+    window->OnTimer(retryTimerId);
+    ASSERT_FALSE(window->deviceMissing);
+    for (int tick = 0; tick < 2 && window->innerPending; ++tick) {
+        Tick(readTimerId);
+    }
+    page().WaitForNotices();
+    ASSERT_EQ(StoredMessages(), 4U);
+    EXPECT_EQ(StoredSubjects()[2], "LabBack:Inner=21.50");
+    EXPECT_EQ(StoredSubjects()[3], "FreezerBack:Inner=21.50");
+    EXPECT_NE(Stored(4, "part-1").find("HIDKelvo Back:Inner=21.50 "), std::string::npos);
+    EXPECT_EQ(Label(), "4/4");
 }
 
 // The [Extensions] mail settings reach the exchange: TLS from the first

@@ -57,6 +57,16 @@ INSTANTIATE_TEST_SUITE_P(
         return testing::CaseName(std::string(info.param.key) + " in " + info.param.section);
     });
 
+TEST(IniFile, GivesAValueAsWrittenLessItsEdgeBlanksAndUncut) {
+    const IniFile file = IniFile::FromText(std::string(sample) + "Long=" + std::string(300, 'v'));
+    EXPECT_EQ(file.GetWrittenString("ConfigInfo", "Quoted"), "\"  kept blanks  \"");
+    EXPECT_EQ(file.GetWrittenString("configinfo", " READINTERVAL "), "5");
+    EXPECT_EQ(file.GetWrittenString("ConfigInfo", "Single"), "'x'");
+    EXPECT_EQ(file.GetWrittenString("ConfigInfo", "Empty"), "");
+    EXPECT_EQ(file.GetWrittenString("ConfigInfo", "Missing"), std::nullopt);
+    EXPECT_EQ(file.GetWrittenString("Other", "Long"), std::string(300, 'v'));
+}
+
 TEST(IniFile, ReadsWindowsLineEndsAndAByteOrderMark) {
     const IniFile file =
         IniFile::FromText("\xEF\xBB\xBF[ConfigInfo]\r\nUnit=F\r\nPath=C:\\x\\\r\n");
