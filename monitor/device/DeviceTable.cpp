@@ -47,6 +47,7 @@ int DeviceTable::HidEnumerateDevices() {
         if (HidOpenInterface(entry.path, slot.cmdInterface, commandUsagePage, commandUsage)) {
             slot.parentInstance = entry.grandparent;
             slot.inUse = true;
+            slot.port = entry.port;
             ++deviceCount;
         }
     }
@@ -91,9 +92,30 @@ int DeviceTable::HidIsDeviceReady(int index) {
     return IsReady(index) ? 1 : 0;
 }
 
+std::unique_ptr<ExchangeGuard> DeviceTable::HidLockDevice(int index) {
+    std::string path;
+    std::shared_ptr<HidPlatform> current;
+    {
+        std::lock_guard lock(mutex);
+        if (!IsReady(index)) {
+            return nullptr;
+        }
+        path = slots[index].cmdInterface.devicePath;
+        current = platform;
+    }
+    // Waiting for another exchange must not hold up the table: the holder
+    // needs it for its own transfers.
+    return current->LockExchange(path);
+}
+
 int DeviceTable::DeviceCount() const {
     std::lock_guard lock(mutex);
     return deviceCount;
+}
+
+std::string DeviceTable::DevicePort(int index) const {
+    std::lock_guard lock(mutex);
+    return IsReady(index) ? slots[index].port : std::string{};
 }
 
 int DeviceTable::SelectedIndex() const {
@@ -188,6 +210,7 @@ void DeviceTable::HidReleaseSlot(int index) {
     HidCloseInterface(slot.cmdInterface);
     slot.parentInstance = noDeviceInstance;
     slot.inUse = false;
+    slot.port.clear();
 }
 
 void DeviceTable::HidResetTable() {

@@ -33,6 +33,7 @@ struct DeviceSlot {
     DeviceInstance parentInstance = noDeviceInstance;
     bool inUse = false;
     InterfaceRecord cmdInterface;
+    std::string port; // see HidInterfaceEntry
 };
 
 // The open thermometers, found by enumeration, and the selected one that
@@ -41,7 +42,8 @@ struct DeviceSlot {
 //
 // Every operation holds one lock for its whole run, so the sampling worker's
 // transfers and a re-enumeration on the user-interface thread never see a
-// half-closed record. A command and its answer are still two operations.
+// half-closed record. A command and its answer are two operations: callers
+// hold the thermometer for the pair with HidLockDevice.
 class DeviceTable {
 public:
     static constexpr int slotCount = 32;
@@ -61,8 +63,14 @@ public:
     int HidWriteDevice(int index, const std::uint8_t* data, std::uint8_t command, int length);
     int HidReadDevice(int index, std::uint8_t* buffer, std::uint8_t command, int length);
     int HidIsDeviceReady(int index);
+    // Holds the thermometer in slot `index` for one exchange, against every
+    // other thread and process; null when the slot is not ready or the
+    // thermometer stays busy. Taken before, never inside, the transfers.
+    std::unique_ptr<ExchangeGuard> HidLockDevice(int index);
 
     int DeviceCount() const;
+    // The port of the thermometer in slot `index`; empty for an empty slot.
+    std::string DevicePort(int index) const;
     int SelectedIndex() const;
     // A copy of one slot, for inspection; an empty slot outside 0 to 31.
     DeviceSlot Slot(int index) const;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace kelvo {
@@ -57,9 +58,18 @@ public:
     static void SleepPause(std::chrono::milliseconds duration);
 
 private:
+    // One command and its answer, with the thermometer that was selected when
+    // it began, held until it ends: no other exchange comes between them, and
+    // a new selection cannot split them.
+    struct Exchange {
+        int index = -1;
+        std::unique_ptr<ExchangeGuard> guard;
+    };
+
     static CommandBuffer Command(std::uint8_t letter);
-    bool Send(const CommandBuffer& command);
-    bool ReadAnswer(CommandBuffer& answer);
+    Exchange BeginExchange();
+    bool Send(const Exchange& exchange, const CommandBuffer& command);
+    bool ReadAnswer(const Exchange& exchange, CommandBuffer& answer);
 
     DeviceTable& table;
     MonitorState& state;
