@@ -107,6 +107,11 @@ bool CMainDlg::OnInitDialog() {
     SetDefaults(*this);
     LoadConfiguration();
     StartMetrics();
+    // Taken at start, as the metrics address is.
+    ProcessDeviceTable().PinPort(
+        extensions.thermometer, [program = dialog::ProgramName()](const std::string& text) {
+            std::fprintf(stderr, "%s: %s\n", program.c_str(), text.c_str());
+        });
 
     deviceList->clear();
     const int count = HidEnumerateDevices();

@@ -123,6 +123,21 @@ std::optional<std::string> ParseListen(std::string_view text, std::string& reaso
     return std::nullopt;
 }
 
+// A USB port as sysfs names it ("1-1.4"), or a simulated one ("sim-2"): the
+// value goes into a path-like name, so nothing beyond these characters.
+std::optional<std::string> ParseThermometerPort(std::string_view text, std::string& reason) {
+    text = Trim(text);
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+               c == '-' || c == '.';
+    });
+    if (!plain || text.size() > 64) {
+        reason = "not a USB port such as 1-1.4";
+        return std::nullopt;
+    }
+    return std::string(text);
+}
+
 // Takes one key's text through its parser into the field; a missing text
 // leaves the default, a bad one too, with a problem.
 template <class Value, class Field>
@@ -204,6 +219,11 @@ const std::vector<ExtensionKey>& ExtensionKeys() {
          Kind::Text,
          {},
          "Metrics, taken at start: 127.0.0.1:9464 this machine, 0.0.0.0:9464 all; empty: off."},
+        {"Thermometer",
+         "",
+         Kind::Text,
+         {},
+         "Only the thermometer at this USB port (such as 1-1.4), taken at start; empty: all."},
     };
     return keys;
 }
@@ -219,6 +239,7 @@ ExtensionSettings ParseExtensionSettings(const ExtensionTexts& texts,
     Take(texts, "MailPort", settings.mailPort, ParsePort, problems);
     Take(texts, "MailCAFile", settings.mailCAFile, ParseCaFile, problems);
     Take(texts, "MetricsListen", settings.metricsListen, ParseListen, problems);
+    Take(texts, "Thermometer", settings.thermometer, ParseThermometerPort, problems);
     return settings;
 }
 
@@ -232,6 +253,7 @@ ExtensionTexts FormatExtensionSettings(const ExtensionSettings& settings) {
         {"MailPort", std::to_string(settings.mailPort)},
         {"MailCAFile", settings.mailCAFile},
         {"MetricsListen", settings.metricsListen},
+        {"Thermometer", settings.thermometer},
     };
 }
 

@@ -26,6 +26,7 @@ struct ExtensionSettings {
     int mailPort = 0; // 0: by security
     std::string mailCAFile;
     std::string metricsListen; // "127.0.0.1:9464" and the like; empty: no metrics
+    std::string thermometer;   // a USB port ("1-1.4") to keep to; empty: every thermometer
 };
 
 inline constexpr std::string_view extensionsSection = "Extensions";

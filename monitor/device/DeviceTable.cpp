@@ -21,14 +21,47 @@ void DeviceTable::SetPlatform(std::shared_ptr<HidPlatform> newPlatform) {
     platform = std::move(newPlatform);
 }
 
-int DeviceTable::HidEnumerateDevices() {
+void DeviceTable::PinPort(std::string port, AbsentNotice absent) {
     std::lock_guard lock(mutex);
+    pinnedPort = std::move(port);
+    pinnedAbsent = std::move(absent);
+    pinnedAbsentTold = false;
+}
+
+int DeviceTable::HidEnumerateDevices() {
+    AbsentNotice tell;
+    std::string text;
+    int count = 0;
+    {
+        std::lock_guard lock(mutex);
+        count = Enumerate();
+        if (!pinnedPort.empty()) {
+            if (count == 0 && !pinnedAbsentTold) {
+                tell = pinnedAbsent;
+                text = "no thermometer at USB port " + pinnedPort +
+                       " ([Extensions] Thermometer); waiting for one there";
+            }
+            pinnedAbsentTold = count == 0;
+        }
+    }
+    // Told outside the lock: the notice may take its time.
+    if (tell) {
+        tell(text);
+    }
+    return count;
+}
+
+int DeviceTable::Enumerate() {
     HidResetTable();
     std::vector<HidInterfaceEntry> interfaces;
     if (!platform || !platform->ListInterfaces(interfaces)) {
         return 0;
     }
     for (const HidInterfaceEntry& entry : interfaces) {
+        // A pinned monitor neither lists nor opens any other thermometer.
+        if (!pinnedPort.empty() && entry.port != pinnedPort) {
+            continue;
+        }
         // The first slot that is empty or already holds this thermometer.
         int candidate = -1;
         for (int index = 0; index < slotCount; ++index) {

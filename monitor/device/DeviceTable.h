@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -55,6 +56,11 @@ public:
 
     // Closes every slot and talks to another platform from now on.
     void SetPlatform(std::shared_ptr<HidPlatform> platform);
+    // From the next enumeration on, lists only the thermometer at `port`
+    // (see HidInterfaceEntry); empty lists every one. An enumeration that
+    // finds none there tells `absent`, once until it is found again.
+    using AbsentNotice = std::function<void(const std::string& text)>;
+    void PinPort(std::string port, AbsentNotice absent);
 
     int HidEnumerateDevices();
     int HidSelectDevice(int index);
@@ -81,6 +87,7 @@ private:
     void HidCloseInterface(InterfaceRecord& record);
     void HidReleaseSlot(int index);
     void HidResetTable();
+    int Enumerate();
     bool HidSendReports(InterfaceRecord& record, const std::uint8_t* data, int length, int& sent);
     bool IsReady(int index) const;
     int WriteDevice(int index, const std::uint8_t* data, std::uint8_t command, int length);
@@ -91,6 +98,9 @@ private:
     std::array<DeviceSlot, slotCount> slots;
     int deviceCount = 0;
     int selectedIndex = -1;
+    std::string pinnedPort;
+    AbsentNotice pinnedAbsent;
+    bool pinnedAbsentTold = false;
 };
 
 } // namespace kelvo

@@ -181,4 +181,56 @@ TEST(HeadlessMonitor, TakenPortIsReportedAndTheMonitorStillEndsWhenTold) {
     EXPECT_THAT(saved, HasSubstr("MetricsListen=" + listen)) << saved;
 }
 
+// Thermometer= pins each monitor to one USB port: the one there is the only
+// one listed and read, and a port with none is named on standard error.
+TEST(HeadlessMonitor, APinnedMonitorReadsOnlyTheThermometerAtItsPortOrSaysNoneIsThere) {
+    struct Run {
+        const char* port;
+        const char* says; // in the metrics, or on standard error
+    };
+    for (const Run run : {Run{"sim-2", "kelvo_thermometers 1\n"},
+                          Run{"sim-9", "no thermometer at USB port sim-9"}}) {
+        SCOPED_TRACE(run.port);
+        TemporaryDirectory folder;
+        std::filesystem::copy_file(PLOTRA_PATH, folder / "Plotra5.ocx");
+        const int metricsPort = kelvo::test::FreeLoopbackPort();
+        ASSERT_GT(metricsPort, 0);
+        TemporaryDirectory::WriteFile(
+            folder / "Config.ini",
+            "[ConfigInfo]\nReadInterval=1\n[Extensions]\nThermometer=" + std::string(run.port) +
+                "\nMetricsListen=127.0.0.1:" + std::to_string(metricsPort) + "\n");
+        ChildProcess monitor({KELVOMON_PATH}, folder.Path(),
+                             {{"QT_QPA_PLATFORM", "offscreen"},
+                              {"KELVOMON_SIMULATE", "3"},
+                              {"KELVOMON_SIM_TEMPS", "20"},
+                              {"KELVOMON_SIM_TEMPS_2", "31.5"},
+                              {"KELVO_REGISTRY", (folder / "registry.ini").string()},
+                              {"HOME", folder.Path().string()},
+                              {"TSAN_OPTIONS", MonitorSanitizerOptions()}},
+                             folder / "monitor.log");
+        std::string metrics;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const auto answer = kelvo::test::HttpGet(metricsPort, "/metrics", 2s);
+                metrics = answer ? answer->body : std::string();
+                return metrics.find(run.says) != std::string::npos ||
+                       TemporaryDirectory::ReadFile(folder / "monitor.log").find(run.says) !=
+                           std::string::npos;
+            },
+            60s))
+            << metrics << TemporaryDirectory::ReadFile(folder / "monitor.log");
+        if (std::string(run.port) == "sim-2") {
+            EXPECT_TRUE(WaitFor(
+                [&] {
+                    const auto answer = kelvo::test::HttpGet(metricsPort, "/metrics", 2s);
+                    metrics = answer ? answer->body : std::string();
+                    return metrics.find("probe=\"inner\"} 31.5\n") != std::string::npos;
+                },
+                60s))
+                << metrics;
+        }
+        EXPECT_EQ(monitor.Stop(), 0);
+    }
+}
+
 } // namespace

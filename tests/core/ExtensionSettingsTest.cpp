@@ -48,6 +48,7 @@ TEST_F(ExtensionsSection, DefaultsChangeNothingAndAreWrittenOut) {
     EXPECT_EQ(loaded.mailPort, 0);
     EXPECT_EQ(loaded.mailCAFile, "");
     EXPECT_EQ(loaded.metricsListen, "");
+    EXPECT_EQ(loaded.thermometer, "");
     EXPECT_EQ(MailPortFor(loaded.mailSecurity, loaded.mailPort), 25);
 
     // A file without the section keeps without it while everything is at
@@ -64,7 +65,8 @@ TEST_F(ExtensionsSection, DefaultsChangeNothingAndAreWrittenOut) {
                              "MailSecurity=none\n"
                              "MailPort=0\n"
                              "MailCAFile=\n"
-                             "MetricsListen=\n");
+                             "MetricsListen=\n"
+                             "Thermometer=\n");
 }
 
 TEST_F(ExtensionsSection, RoundTripsAndKeepsKeysItDoesNotKnow) {
@@ -83,6 +85,7 @@ TEST_F(ExtensionsSection, RoundTripsAndKeepsKeysItDoesNotKnow) {
     extensions.mailPort = 2525;
     extensions.mailCAFile = authorities.string();
     extensions.metricsListen = "0.0.0.0:9100";
+    extensions.thermometer = "1-1.4";
     Save();
 
     MonitorState reloaded;
@@ -96,6 +99,7 @@ TEST_F(ExtensionsSection, RoundTripsAndKeepsKeysItDoesNotKnow) {
     EXPECT_EQ(again.mailPort, 2525);
     EXPECT_EQ(again.mailCAFile, authorities.string());
     EXPECT_EQ(again.metricsListen, "0.0.0.0:9100");
+    EXPECT_EQ(again.thermometer, "1-1.4");
 
     const std::string file = TemporaryDirectory::ReadFile(path);
     EXPECT_NE(file.find("MetricsPath=/probe\n"), std::string::npos);
@@ -120,6 +124,8 @@ TEST_F(ExtensionsSection, BadValuesFallBackOneByOne) {
         {"MetricsListen", "localhost:9464", "not a numeric IPv4 address"},
         {"MetricsListen", "127.0.0.1:65536", "not a port"},
         {"MetricsListen", "9464", "no port"},
+        {"Thermometer", "../1-1", "not a USB port"},
+        {"Thermometer", "1-1 4", "not a USB port"},
     };
     for (const BadValue& value : bad) {
         SCOPED_TRACE(value.text);

@@ -135,6 +135,39 @@ TEST(SimulatedHidPlatformTest, UnpluggingLosesTheDeviceAndReplugingFindsItAgain)
     EXPECT_EQ(simulated->OpenHandleCount(), 1);
 }
 
+TEST(SimulatedHidPlatformTest, APinnedTableListsOnlyTheThermometerAtItsPortAndSaysWhenItIsGone) {
+    auto simulated = std::make_shared<SimulatedHidPlatform>();
+    for (const char* reading : {"10", "20", "30"}) {
+        simulated->AddThermometer(ParseSimulatedReadings(reading));
+    }
+    DeviceTable table(simulated);
+    std::vector<std::string> notices;
+    table.PinPort("sim-2", [&](const std::string& text) { notices.push_back(text); });
+    ASSERT_EQ(table.HidEnumerateDevices(), 1);
+    EXPECT_EQ(table.DevicePort(0), "sim-2");
+    EXPECT_EQ(simulated->OpenHandleCount(), 1) << "the others are not even opened";
+    table.HidSelectDevice(0);
+    MonitorState state;
+    ThermometerProtocol protocol(table, state, nullptr, [](std::chrono::milliseconds) {});
+    EXPECT_EQ(protocol.ReadTemperature(true), 20.0);
+
+    // Told once while it stays away, and again after it came back and went.
+    simulated->Unplug(1);
+    EXPECT_EQ(table.HidEnumerateDevices(), 0);
+    EXPECT_EQ(table.HidEnumerateDevices(), 0);
+    simulated->Replug(1);
+    EXPECT_EQ(table.HidEnumerateDevices(), 1);
+    simulated->Unplug(1);
+    EXPECT_EQ(table.HidEnumerateDevices(), 0);
+    EXPECT_THAT(notices, ::testing::ElementsAre(
+                             "no thermometer at USB port sim-2 ([Extensions] Thermometer); "
+                             "waiting for one there",
+                             ::testing::HasSubstr("sim-2")));
+
+    table.PinPort("", nullptr);
+    EXPECT_EQ(table.HidEnumerateDevices(), 2);
+}
+
 TEST(SimulatedThermometerTest, ATransferBrokenOffDoesNotConfuseTheNextOne) {
     SimulatedThermometer device(ParseSimulatedReadings("12.5"));
     const std::vector<std::uint8_t> writeHeader{0, 0x0A, 0x0B, 0x0C, 0x0D, 0, 0, 2, 0};
