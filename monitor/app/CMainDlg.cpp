@@ -316,10 +316,8 @@ void CMainDlg::OnTimer(int id) {
 }
 
 void CMainDlg::FillDeviceList(int count) {
-    for (int number = 1; number <= count; ++number) {
-        char name[32];
-        std::snprintf(name, sizeof name, "HID Device %02d", number);
-        ComboAddString(deviceListId, name);
+    for (int index = 0; index < count; ++index) {
+        ComboAddString(deviceListId, DeviceListText(index));
     }
     ComboSetCurSel(deviceListId, 0);
 }

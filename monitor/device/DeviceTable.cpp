@@ -3,10 +3,17 @@
 #include "monitor/device/TransferHeader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
 namespace kelvo {
+
+std::string DeviceListText(int index) {
+    char text[32];
+    std::snprintf(text, sizeof text, "HID Device %02d", index + 1);
+    return text;
+}
 
 DeviceTable::DeviceTable(std::shared_ptr<HidPlatform> platform) : platform(std::move(platform)) {}
 

@@ -37,6 +37,9 @@ struct DeviceSlot {
     std::string port; // see HidInterfaceEntry
 };
 
+// The text of slot `index` in the window's device list: "HID Device 01" for 0.
+std::string DeviceListText(int index);
+
 // The open thermometers, found by enumeration, and the selected one that
 // commands go to. Results follow the device library's convention: 1 for
 // success, 0 for failure.

@@ -34,9 +34,13 @@ CommandBuffer ThermometerProtocol::Command(std::uint8_t letter) {
 }
 
 ThermometerProtocol::Exchange ThermometerProtocol::BeginExchange() {
+    return BeginExchange(table.SelectedIndex());
+}
+
+ThermometerProtocol::Exchange ThermometerProtocol::BeginExchange(int index) {
     Exchange exchange;
-    exchange.index = table.SelectedIndex();
-    exchange.guard = table.HidLockDevice(exchange.index);
+    exchange.index = index;
+    exchange.guard = table.HidLockDevice(index);
     return exchange;
 }
 
@@ -99,7 +103,11 @@ bool ThermometerProtocol::WriteConfiguration(std::uint8_t typeCode, std::uint8_t
 }
 
 double ThermometerProtocol::ReadTemperature(bool inner) {
-    const Exchange exchange = BeginExchange();
+    return ReadTemperatureFrom(table.SelectedIndex(), inner);
+}
+
+double ThermometerProtocol::ReadTemperatureFrom(int index, bool inner) {
+    const Exchange exchange = BeginExchange(index);
     if (!Send(exchange, Command(inner ? 'T' : 'S'))) {
         return TEMP_WRITE_FAILED;
     }

@@ -51,6 +51,9 @@ public:
                             std::uint8_t outerTenths);
     // T when `inner` is true, S when false; degrees Celsius or a TEMP_* value.
     double ReadTemperature(bool inner);
+    // The same from the thermometer in slot `index`, selected or not. Safe to
+    // call from several threads at once: each holds only its own thermometer.
+    double ReadTemperatureFrom(int index, bool inner);
 
     // Degrees Celsius from answer bytes 0 and 1.
     static double DecodeTemperature(const CommandBuffer& answer);
@@ -68,6 +71,7 @@ private:
 
     static CommandBuffer Command(std::uint8_t letter);
     Exchange BeginExchange();
+    Exchange BeginExchange(int index);
     bool Send(const Exchange& exchange, const CommandBuffer& command);
     bool ReadAnswer(const Exchange& exchange, CommandBuffer& answer);
 
