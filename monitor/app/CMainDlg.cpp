@@ -63,6 +63,7 @@ QFont FittingReadoutFont(const QLabel& readout, const QString& text, int largest
 
 CMainDlg::CMainDlg(ThermometerProtocol::Pause pause)
     : Dialog(resources::MainTemplate()), devicePause(std::move(pause)),
+      fleet(ProcessDeviceTable(), devicePause, metrics.Registry()),
       protocol(
           ProcessDeviceTable(), *this, [this](const std::string& text) { MessageBox(text); },
           devicePause) {}
@@ -472,11 +473,17 @@ void CMainDlg::StartSamplingPass() {
 // the user-interface thread, so the two threads never touch a field at once.
 void CMainDlg::SamplingPass() {
     bool reads = false;
-    if (!dialog::UiThread::BlockingCall([this, &reads] { reads = readPhase; })) {
+    bool everyThermometer = false;
+    if (!dialog::UiThread::BlockingCall([this, &reads, &everyThermometer] {
+            reads = readPhase;
+            everyThermometer = extensions.allThermometers;
+        })) {
         return;
     }
     if (reads) {
-        const double reading = ReadTemperature(true);
+        const double reading = everyThermometer
+                                   ? fleet.ReadAlongside([this] { return ReadTemperature(true); })
+                                   : ReadTemperature(true);
         bool goesOn = false;
         const bool served = dialog::UiThread::BlockingCall([this, reading, &goesOn] {
             goesOn = ShowReading(reading);

@@ -6,6 +6,7 @@
 #include "monitor/core/MonitorMetrics.h"
 #include "monitor/core/MonitorState.h"
 #include "monitor/device/ThermometerProtocol.h"
+#include "monitor/fleet/FleetMonitor.h"
 #include "monitor/mail/CEmailPage.h"
 #include "monitor/pages/CCurvePage.h"
 #include "monitor/pages/CLogPage.h"
@@ -124,6 +125,8 @@ public:
 
     // Desktop notification and alarm command on each crossing of the band.
     AlarmAlerts alarmAlerts;
+    // The other thermometers, read on each pass with AllThermometers=1.
+    FleetMonitor fleet;
 
     CCurvePage curvePage;
     CLogPage logPage;

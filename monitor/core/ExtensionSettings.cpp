@@ -224,6 +224,11 @@ const std::vector<ExtensionKey>& ExtensionKeys() {
          Kind::Text,
          {},
          "Only the thermometer at this USB port (such as 1-1.4), taken at start; empty: all."},
+        {"AllThermometers",
+         "0",
+         Kind::Flag,
+         {},
+         "Also read every other listed thermometer on each pass, into metrics by port."},
     };
     return keys;
 }
@@ -240,6 +245,7 @@ ExtensionSettings ParseExtensionSettings(const ExtensionTexts& texts,
     Take(texts, "MailCAFile", settings.mailCAFile, ParseCaFile, problems);
     Take(texts, "MetricsListen", settings.metricsListen, ParseListen, problems);
     Take(texts, "Thermometer", settings.thermometer, ParseThermometerPort, problems);
+    Take(texts, "AllThermometers", settings.allThermometers, ParseFlag, problems);
     return settings;
 }
 
@@ -254,6 +260,7 @@ ExtensionTexts FormatExtensionSettings(const ExtensionSettings& settings) {
         {"MailCAFile", settings.mailCAFile},
         {"MetricsListen", settings.metricsListen},
         {"Thermometer", settings.thermometer},
+        {"AllThermometers", FormatFlag(settings.allThermometers)},
     };
 }
 

@@ -25,8 +25,9 @@ struct ExtensionSettings {
     MailSecurity mailSecurity = MailSecurity::None;
     int mailPort = 0; // 0: by security
     std::string mailCAFile;
-    std::string metricsListen; // "127.0.0.1:9464" and the like; empty: no metrics
-    std::string thermometer;   // a USB port ("1-1.4") to keep to; empty: every thermometer
+    std::string metricsListen;    // "127.0.0.1:9464" and the like; empty: no metrics
+    std::string thermometer;      // a USB port ("1-1.4") to keep to; empty: every thermometer
+    bool allThermometers = false; // read every listed thermometer on each pass
 };
 
 inline constexpr std::string_view extensionsSection = "Extensions";

@@ -49,6 +49,7 @@ TEST_F(ExtensionsSection, DefaultsChangeNothingAndAreWrittenOut) {
     EXPECT_EQ(loaded.mailCAFile, "");
     EXPECT_EQ(loaded.metricsListen, "");
     EXPECT_EQ(loaded.thermometer, "");
+    EXPECT_FALSE(loaded.allThermometers);
     EXPECT_EQ(MailPortFor(loaded.mailSecurity, loaded.mailPort), 25);
 
     // A file without the section keeps without it while everything is at
@@ -66,7 +67,8 @@ TEST_F(ExtensionsSection, DefaultsChangeNothingAndAreWrittenOut) {
                              "MailPort=0\n"
                              "MailCAFile=\n"
                              "MetricsListen=\n"
-                             "Thermometer=\n");
+                             "Thermometer=\n"
+                             "AllThermometers=0\n");
 }
 
 TEST_F(ExtensionsSection, RoundTripsAndKeepsKeysItDoesNotKnow) {
@@ -86,6 +88,7 @@ TEST_F(ExtensionsSection, RoundTripsAndKeepsKeysItDoesNotKnow) {
     extensions.mailCAFile = authorities.string();
     extensions.metricsListen = "0.0.0.0:9100";
     extensions.thermometer = "1-1.4";
+    extensions.allThermometers = true;
     Save();
 
     MonitorState reloaded;
@@ -100,6 +103,7 @@ TEST_F(ExtensionsSection, RoundTripsAndKeepsKeysItDoesNotKnow) {
     EXPECT_EQ(again.mailCAFile, authorities.string());
     EXPECT_EQ(again.metricsListen, "0.0.0.0:9100");
     EXPECT_EQ(again.thermometer, "1-1.4");
+    EXPECT_TRUE(again.allThermometers);
 
     const std::string file = TemporaryDirectory::ReadFile(path);
     EXPECT_NE(file.find("MetricsPath=/probe\n"), std::string::npos);

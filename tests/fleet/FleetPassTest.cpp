@@ -1,5 +1,7 @@
 #include "monitor/fleet/FleetPass.h"
+#include "monitor/core/MonitorMetrics.h"
 #include "monitor/device/SimulatedHidPlatform.h"
+#include "monitor/fleet/FleetMonitor.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -84,6 +86,34 @@ TEST(FleetPassTest, AThermometerPulledOutFailsAloneAndIsNotListedAfterTheNextEnu
     ASSERT_EQ(readings.size(), 2u);
     EXPECT_EQ(readings[1].port, "sim-3");
     EXPECT_EQ(readings[1].celsius, 21.0);
+}
+
+TEST(FleetMonitorTest, TheWindowsReadingAndTheOthersShareOnePauseAndAllReachTheMetrics) {
+    auto simulated = std::make_shared<SimulatedHidPlatform>();
+    for (const char* readings : {"10", "20", "30"}) {
+        simulated->AddThermometer(ParseSimulatedReadings(readings));
+    }
+    DeviceTable table(simulated);
+    ASSERT_EQ(table.HidEnumerateDevices(), 3);
+    table.HidSelectDevice(2);
+    auto pause = std::make_shared<MeetingPause>(3);
+    const ThermometerProtocol::Pause meeting = [pause](std::chrono::milliseconds wait) {
+        (*pause)(wait);
+    };
+    MonitorMetrics metrics("1.0");
+    FleetMonitor fleet(table, meeting, metrics.Registry());
+    MonitorState state;
+    ThermometerProtocol window(table, state, nullptr, meeting);
+
+    EXPECT_EQ(fleet.ReadAlongside([&] { return window.ReadTemperature(true); }), 30.0);
+    EXPECT_EQ(pause->Most(), 3) << "the window's reading and the others' did not overlap";
+    const std::string text = metrics.ExpositionText();
+    for (const char* series : {"{device=\"HID Device 01\",port=\"sim-1\",probe=\"inner\"} 10\n",
+                               "{device=\"HID Device 02\",port=\"sim-2\",probe=\"inner\"} 20\n",
+                               "{device=\"HID Device 03\",port=\"sim-3\",probe=\"inner\"} 30\n"}) {
+        EXPECT_THAT(text, ::testing::HasSubstr(series));
+    }
+    EXPECT_EQ(simulated->Commands(2).size(), 1u) << "the selected one is read once, by the window";
 }
 
 } // namespace
