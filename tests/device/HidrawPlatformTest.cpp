@@ -1,5 +1,6 @@
 #include "monitor/device/HidrawPlatform.h"
 #include "monitor/device/ThermometerProtocol.h"
+#include "monitor/fleet/FleetPass.h"
 #include "tests/device/FakeHidrawServer.h"
 
 #include <gmock/gmock.h>
@@ -260,6 +261,34 @@ TEST_F(HidrawEndToEndTest, AThermometerHeldByAnotherProgramIsWaitedForOnlySoLong
     EXPECT_THAT(server->Writes("hidraw1"), ::testing::IsEmpty()) << "nothing sent while held";
     ::close(holder);
     EXPECT_EQ(protocol.ReadTemperature(true), 25.0625);
+}
+
+TEST_F(HidrawEndToEndTest, EveryThermometerIsReadByItsPortAndOnePulledOutLeavesTheOtherReading) {
+    ASSERT_EQ(table.HidEnumerateDevices(), 2);
+    FleetPass pass(table, [](std::chrono::milliseconds) {});
+    std::vector<FleetReading> readings = pass.ReadAll();
+    ASSERT_EQ(readings.size(), 2u);
+    EXPECT_EQ(readings[0].port, "1-1");
+    EXPECT_EQ(readings[0].celsius, 25.0625);
+    EXPECT_EQ(readings[1].port, "1-2");
+    EXPECT_EQ(readings[1].celsius, -25.0);
+
+    // Pulled out between two passes: its reading fails, the other's goes on,
+    // and the next listing has only the other.
+    tree.RemoveNode("hidraw0");
+    tree.RemoveNode("hidraw1");
+    server->SetGone("hidraw1", true);
+    readings = pass.ReadAll();
+    ASSERT_EQ(readings.size(), 2u);
+    EXPECT_EQ(readings[0].celsius, TEMP_WRITE_FAILED);
+    EXPECT_EQ(readings[1].celsius, -100.0);
+    ASSERT_EQ(table.HidEnumerateDevices(), 1);
+    readings = pass.ReadAll();
+    ASSERT_EQ(readings.size(), 1u);
+    EXPECT_EQ(readings[0].port, "1-2");
+    EXPECT_EQ(readings[0].device, "HID Device 01");
+    EXPECT_EQ(readings[0].celsius, -25.0);
+    EXPECT_EQ(server->MalformedFrames("hidraw10"), 0);
 }
 
 } // namespace
