@@ -64,6 +64,7 @@ QFont FittingReadoutFont(const QLabel& readout, const QString& text, int largest
 
 CMainDlg::CMainDlg(ThermometerProtocol::Pause pause)
     : Dialog(resources::MainTemplate()), devicePause(std::move(pause)),
+      fleet(ProcessDeviceTable(), devicePause, metrics.Registry()),
       protocol(
           ProcessDeviceTable(), *this, [this](const std::string& text) { MessageBox(text); },
           devicePause) {}
@@ -110,6 +111,11 @@ bool CMainDlg::OnInitDialog() {
     LoadConfiguration();
     StartMetrics();
     StartMqtt();
+    // Taken at start, as the metrics address is.
+    ProcessDeviceTable().PinPort(
+        extensions.thermometer, [program = dialog::ProgramName()](const std::string& text) {
+            std::fprintf(stderr, "%s: %s\n", program.c_str(), text.c_str());
+        });
 
     deviceList->clear();
     const int count = HidEnumerateDevices();
@@ -318,10 +324,8 @@ void CMainDlg::OnTimer(int id) {
 }
 
 void CMainDlg::FillDeviceList(int count) {
-    for (int number = 1; number <= count; ++number) {
-        char name[32];
-        std::snprintf(name, sizeof name, "HID Device %02d", number);
-        ComboAddString(deviceListId, name);
+    for (int index = 0; index < count; ++index) {
+        ComboAddString(deviceListId, DeviceListText(index));
     }
     ComboSetCurSel(deviceListId, 0);
 }
@@ -508,11 +512,17 @@ void CMainDlg::StartSamplingPass() {
 // the user-interface thread, so the two threads never touch a field at once.
 void CMainDlg::SamplingPass() {
     bool reads = false;
-    if (!dialog::UiThread::BlockingCall([this, &reads] { reads = readPhase; })) {
+    bool everyThermometer = false;
+    if (!dialog::UiThread::BlockingCall([this, &reads, &everyThermometer] {
+            reads = readPhase;
+            everyThermometer = extensions.allThermometers;
+        })) {
         return;
     }
     if (reads) {
-        const double reading = ReadTemperature(true);
+        const double reading = everyThermometer
+                                   ? fleet.ReadAlongside([this] { return ReadTemperature(true); })
+                                   : ReadTemperature(true);
         bool goesOn = false;
         const bool served = dialog::UiThread::BlockingCall([this, reading, &goesOn] {
             goesOn = ShowReading(reading);

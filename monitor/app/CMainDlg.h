@@ -7,6 +7,7 @@
 #include "monitor/core/MonitorState.h"
 #include "monitor/core/RecordFileWriter.h"
 #include "monitor/device/ThermometerProtocol.h"
+#include "monitor/fleet/FleetMonitor.h"
 #include "monitor/mail/CEmailPage.h"
 #include "monitor/mqtt/MqttPublisher.h"
 #include "monitor/pages/CCurvePage.h"
@@ -128,6 +129,8 @@ public:
 
     // Desktop notification and alarm command on each crossing of the band.
     AlarmAlerts alarmAlerts;
+    // The other thermometers, read on each pass with AllThermometers=1.
+    FleetMonitor fleet;
 
     CCurvePage curvePage;
     CLogPage logPage;

@@ -146,6 +146,16 @@ std::optional<std::string> ParseLine(std::string_view text, std::string& reason)
     text = Trim(text);
     if (HoldsControl(text)) {
         reason = "it holds a control character";
+// A USB port as sysfs names it ("1-1.4"), or a simulated one ("sim-2"): the
+// value goes into a path-like name, so nothing beyond these characters.
+std::optional<std::string> ParseThermometerPort(std::string_view text, std::string& reason) {
+    text = Trim(text);
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+               c == '-' || c == '.';
+    });
+    if (!plain || text.size() > 64) {
+        reason = "not a USB port such as 1-1.4";
         return std::nullopt;
     }
     return std::string(text);
@@ -264,6 +274,16 @@ const std::vector<ExtensionKey>& ExtensionKeys() {
          Kind::Flag,
          {},
          "Announce the thermometers to Home Assistant through MQTT discovery."},
+        {"Thermometer",
+         "",
+         Kind::Text,
+         {},
+         "Only the thermometer at this USB port (such as 1-1.4), taken at start; empty: all."},
+        {"AllThermometers",
+         "0",
+         Kind::Flag,
+         {},
+         "Also read every other listed thermometer on each pass, into metrics by port."},
     };
     return keys;
 }
@@ -288,6 +308,8 @@ ExtensionSettings ParseExtensionSettings(const ExtensionTexts& texts,
     Take(texts, "MqttTopic", settings.mqttTopic, ParseTopic, settings, problems);
     Take(texts, "HomeAssistantDiscovery", settings.homeAssistantDiscovery, ParseFlag, settings,
          problems);
+    Take(texts, "Thermometer", settings.thermometer, ParseThermometerPort, settings, problems);
+    Take(texts, "AllThermometers", settings.allThermometers, ParseFlag, settings, problems);
     return settings;
 }
 
@@ -309,6 +331,8 @@ ExtensionTexts FormatExtensionSettings(const ExtensionSettings& settings) {
         {"MqttPassword", ZBase64::EncodeText(settings.mqttPassword.c_str())},
         {"MqttTopic", settings.mqttTopic},
         {"HomeAssistantDiscovery", FormatFlag(settings.homeAssistantDiscovery)},
+        {"Thermometer", settings.thermometer},
+        {"AllThermometers", FormatFlag(settings.allThermometers)},
     };
     for (const auto& [key, text] : settings.keptTexts) {
         texts.insert_or_assign(key, text);

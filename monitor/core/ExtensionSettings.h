@@ -34,6 +34,8 @@ struct ExtensionSettings {
     std::string mqttPassword; // in the clear here; stored Base64 like the mail passwords
     std::string mqttTopic;    // empty: "kelvo/<host name>"
     bool homeAssistantDiscovery = true;
+    std::string thermometer;      // a USB port ("1-1.4") to keep to; empty: every thermometer
+    bool allThermometers = false; // read every listed thermometer on each pass
 
     // The text of each key whose value could not be taken (its field keeps
     // the default): stored again as it stands, so that a value the monitor

@@ -3,10 +3,17 @@
 #include "monitor/device/TransferHeader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
 namespace kelvo {
+
+std::string DeviceListText(int index) {
+    char text[32];
+    std::snprintf(text, sizeof text, "HID Device %02d", index + 1);
+    return text;
+}
 
 DeviceTable::DeviceTable(std::shared_ptr<HidPlatform> platform) : platform(std::move(platform)) {}
 
@@ -21,14 +28,47 @@ void DeviceTable::SetPlatform(std::shared_ptr<HidPlatform> newPlatform) {
     platform = std::move(newPlatform);
 }
 
-int DeviceTable::HidEnumerateDevices() {
+void DeviceTable::PinPort(std::string port, AbsentNotice absent) {
     std::lock_guard lock(mutex);
+    pinnedPort = std::move(port);
+    pinnedAbsent = std::move(absent);
+    pinnedAbsentTold = false;
+}
+
+int DeviceTable::HidEnumerateDevices() {
+    AbsentNotice tell;
+    std::string text;
+    int count = 0;
+    {
+        std::lock_guard lock(mutex);
+        count = Enumerate();
+        if (!pinnedPort.empty()) {
+            if (count == 0 && !pinnedAbsentTold) {
+                tell = pinnedAbsent;
+                text = "no thermometer at USB port " + pinnedPort +
+                       " ([Extensions] Thermometer); waiting for one there";
+            }
+            pinnedAbsentTold = count == 0;
+        }
+    }
+    // Told outside the lock: the notice may take its time.
+    if (tell) {
+        tell(text);
+    }
+    return count;
+}
+
+int DeviceTable::Enumerate() {
     HidResetTable();
     std::vector<HidInterfaceEntry> interfaces;
     if (!platform || !platform->ListInterfaces(interfaces)) {
         return 0;
     }
     for (const HidInterfaceEntry& entry : interfaces) {
+        // A pinned monitor neither lists nor opens any other thermometer.
+        if (!pinnedPort.empty() && entry.port != pinnedPort) {
+            continue;
+        }
         // The first slot that is empty or already holds this thermometer.
         int candidate = -1;
         for (int index = 0; index < slotCount; ++index) {
@@ -47,6 +87,7 @@ int DeviceTable::HidEnumerateDevices() {
         if (HidOpenInterface(entry.path, slot.cmdInterface, commandUsagePage, commandUsage)) {
             slot.parentInstance = entry.grandparent;
             slot.inUse = true;
+            slot.port = entry.port;
             ++deviceCount;
         }
     }
@@ -91,9 +132,30 @@ int DeviceTable::HidIsDeviceReady(int index) {
     return IsReady(index) ? 1 : 0;
 }
 
+std::unique_ptr<ExchangeGuard> DeviceTable::HidLockDevice(int index) {
+    std::string path;
+    std::shared_ptr<HidPlatform> current;
+    {
+        std::lock_guard lock(mutex);
+        if (!IsReady(index)) {
+            return nullptr;
+        }
+        path = slots[index].cmdInterface.devicePath;
+        current = platform;
+    }
+    // Waiting for another exchange must not hold up the table: the holder
+    // needs it for its own transfers.
+    return current->LockExchange(path);
+}
+
 int DeviceTable::DeviceCount() const {
     std::lock_guard lock(mutex);
     return deviceCount;
+}
+
+std::string DeviceTable::DevicePort(int index) const {
+    std::lock_guard lock(mutex);
+    return IsReady(index) ? slots[index].port : std::string{};
 }
 
 int DeviceTable::SelectedIndex() const {
@@ -188,6 +250,7 @@ void DeviceTable::HidReleaseSlot(int index) {
     HidCloseInterface(slot.cmdInterface);
     slot.parentInstance = noDeviceInstance;
     slot.inUse = false;
+    slot.port.clear();
 }
 
 void DeviceTable::HidResetTable() {

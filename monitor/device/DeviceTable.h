@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,7 +34,11 @@ struct DeviceSlot {
     DeviceInstance parentInstance = noDeviceInstance;
     bool inUse = false;
     InterfaceRecord cmdInterface;
+    std::string port; // see HidInterfaceEntry
 };
+
+// The text of slot `index` in the window's device list: "HID Device 01" for 0.
+std::string DeviceListText(int index);
 
 // The open thermometers, found by enumeration, and the selected one that
 // commands go to. Results follow the device library's convention: 1 for
@@ -41,7 +46,8 @@ struct DeviceSlot {
 //
 // Every operation holds one lock for its whole run, so the sampling worker's
 // transfers and a re-enumeration on the user-interface thread never see a
-// half-closed record. A command and its answer are still two operations.
+// half-closed record. A command and its answer are two operations: callers
+// hold the thermometer for the pair with HidLockDevice.
 class DeviceTable {
 public:
     static constexpr int slotCount = 32;
@@ -53,6 +59,11 @@ public:
 
     // Closes every slot and talks to another platform from now on.
     void SetPlatform(std::shared_ptr<HidPlatform> platform);
+    // From the next enumeration on, lists only the thermometer at `port`
+    // (see HidInterfaceEntry); empty lists every one. An enumeration that
+    // finds none there tells `absent`, once until it is found again.
+    using AbsentNotice = std::function<void(const std::string& text)>;
+    void PinPort(std::string port, AbsentNotice absent);
 
     int HidEnumerateDevices();
     int HidSelectDevice(int index);
@@ -61,8 +72,14 @@ public:
     int HidWriteDevice(int index, const std::uint8_t* data, std::uint8_t command, int length);
     int HidReadDevice(int index, std::uint8_t* buffer, std::uint8_t command, int length);
     int HidIsDeviceReady(int index);
+    // Holds the thermometer in slot `index` for one exchange, against every
+    // other thread and process; null when the slot is not ready or the
+    // thermometer stays busy. Taken before, never inside, the transfers.
+    std::unique_ptr<ExchangeGuard> HidLockDevice(int index);
 
     int DeviceCount() const;
+    // The port of the thermometer in slot `index`; empty for an empty slot.
+    std::string DevicePort(int index) const;
     int SelectedIndex() const;
     // A copy of one slot, for inspection; an empty slot outside 0 to 31.
     DeviceSlot Slot(int index) const;
@@ -73,6 +90,7 @@ private:
     void HidCloseInterface(InterfaceRecord& record);
     void HidReleaseSlot(int index);
     void HidResetTable();
+    int Enumerate();
     bool HidSendReports(InterfaceRecord& record, const std::uint8_t* data, int length, int& sent);
     bool IsReady(int index) const;
     int WriteDevice(int index, const std::uint8_t* data, std::uint8_t command, int length);
@@ -83,6 +101,9 @@ private:
     std::array<DeviceSlot, slotCount> slots;
     int deviceCount = 0;
     int selectedIndex = -1;
+    std::string pinnedPort;
+    AbsentNotice pinnedAbsent;
+    bool pinnedAbsentTold = false;
 };
 
 } // namespace kelvo

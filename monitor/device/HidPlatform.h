@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,6 +22,9 @@ inline constexpr HidHandle invalidHidHandle = -1;
 struct HidInterfaceEntry {
     std::string path;
     DeviceInstance grandparent = noDeviceInstance;
+    // Where the thermometer is plugged in, such as "1-1.4": the same after a
+    // replug into the same port and after a restart, unlike the path.
+    std::string port;
 };
 
 struct HidAttributes {
@@ -35,6 +40,18 @@ struct HidCaps {
     std::uint16_t usagePage = 0;
     std::uint16_t outputReportLength = 0;
 };
+
+// Holds one thermometer for one exchange (a command and its answer): while
+// it lives, no other thread or process that asks for the same thermometer
+// gets it. Released when destroyed.
+class ExchangeGuard {
+public:
+    virtual ~ExchangeGuard() = default;
+};
+
+// How long an exchange waits for another one on the same thermometer to end;
+// a holder that never lets go must not stop the monitor for good.
+inline constexpr std::chrono::milliseconds exchangeWaitLimit{5000};
 
 // What the device table needs from the operating system's HID access. All
 // operations report failure by their result; none throws.
@@ -59,6 +76,10 @@ public:
     // Reads one feature report into the whole of `report`, whose byte 0 holds
     // the requested report ID.
     virtual bool GetFeatureReport(HidHandle handle, std::span<std::uint8_t> report) = 0;
+
+    // Waits, at most exchangeWaitLimit, until the interface at `path` is free
+    // for one exchange and holds it; null when it cannot be held.
+    virtual std::unique_ptr<ExchangeGuard> LockExchange(const std::string& path) = 0;
 };
 
 } // namespace kelvo

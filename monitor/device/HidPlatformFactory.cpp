@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace kelvo {
@@ -26,9 +27,15 @@ std::shared_ptr<HidPlatform> CreateHidPlatform() {
         std::from_chars(simulate.data(), simulate.data() + simulate.size(), count);
     if (!simulate.empty() && error == std::errc{} && end == simulate.data() + simulate.size() &&
         count >= 1) {
-        return std::make_shared<SimulatedHidPlatform>(
-            std::min(count, maximumSimulatedThermometers),
-            ParseSimulatedReadings(Environment("KELVOMON_SIM_TEMPS")));
+        const std::vector<SimulatedReading> shared =
+            ParseSimulatedReadings(Environment("KELVOMON_SIM_TEMPS"));
+        auto platform = std::make_shared<SimulatedHidPlatform>();
+        for (int number = 1; number <= std::min(count, maximumSimulatedThermometers); ++number) {
+            const std::string name = "KELVOMON_SIM_TEMPS_" + std::to_string(number);
+            const std::string_view own = Environment(name.c_str());
+            platform->AddThermometer(own.empty() ? shared : ParseSimulatedReadings(own));
+        }
+        return platform;
     }
     return std::make_shared<HidrawPlatform>();
 }

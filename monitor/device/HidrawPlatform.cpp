@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <fstream>
 #include <linux/hidraw.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kelvo {
@@ -66,6 +68,18 @@ bool ReadHidId(const std::filesystem::path& uevent, HidAttributes& attributes) {
     return false;
 }
 
+// Holds an exclusive flock on a descriptor of its own; closing it lets go.
+class FlockGuard : public ExchangeGuard {
+public:
+    explicit FlockGuard(int descriptor) : descriptor(descriptor) {}
+    ~FlockGuard() override { ::close(descriptor); }
+    FlockGuard(const FlockGuard&) = delete;
+    FlockGuard& operator=(const FlockGuard&) = delete;
+
+private:
+    int descriptor;
+};
+
 } // namespace
 
 HidrawPlatform::HidrawPlatform(std::filesystem::path sysfsRoot, std::filesystem::path devRoot)
@@ -111,7 +125,9 @@ bool HidrawPlatform::ListInterfaces(std::vector<HidInterfaceEntry>& interfaces) 
             continue;
         }
         const std::filesystem::path usbDevice = hidDevice.parent_path().parent_path();
-        interfaces.push_back({(devRoot / name).string(), InstanceOf(usbDevice.string())});
+        // The USB device is named by its bus and port chain ("1-1.4").
+        interfaces.push_back({(devRoot / name).string(), InstanceOf(usbDevice.string()),
+                              usbDevice.filename().string()});
     }
     return true;
 }
@@ -214,6 +230,29 @@ bool HidrawPlatform::GetFeatureReport(HidHandle handle, std::span<std::uint8_t> 
         result = ::ioctl(static_cast<int>(handle), HIDIOCGFEATURE(report.size()), report.data());
     } while (result < 0 && errno == EINTR);
     return result >= 0;
+}
+
+std::unique_ptr<ExchangeGuard> HidrawPlatform::LockExchange(const std::string& path) {
+    if (NodeNumber(std::filesystem::path(path).filename().string()) < 0) {
+        return nullptr;
+    }
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    // Polled rather than blocking, so that a holder that never lets go costs
+    // one failed reading instead of a sampling worker stuck for good.
+    constexpr std::chrono::milliseconds pollInterval{5};
+    const auto deadline = std::chrono::steady_clock::now() + exchangeWait;
+    while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) ||
+            std::chrono::steady_clock::now() >= deadline) {
+            ::close(descriptor);
+            return nullptr;
+        }
+        std::this_thread::sleep_for(pollInterval);
+    }
+    return std::make_unique<FlockGuard>(descriptor);
 }
 
 } // namespace kelvo

@@ -25,6 +25,12 @@ public:
     bool GetCaps(HidHandle handle, HidCaps& caps) override;
     bool WriteOutputReport(HidHandle handle, std::span<const std::uint8_t> report) override;
     bool GetFeatureReport(HidHandle handle, std::span<std::uint8_t> report) override;
+    // An advisory flock on the node, through a descriptor of its own, so that
+    // it keeps out other processes and this process's other threads alike.
+    std::unique_ptr<ExchangeGuard> LockExchange(const std::string& path) override;
+
+    // How long LockExchange waits; exchangeWaitLimit unless a test shortens it.
+    void SetExchangeWaitLimit(std::chrono::milliseconds limit) { exchangeWait = limit; }
 
 private:
     // The hidraw node name ("hidraw3") of an open handle, or empty.
@@ -33,6 +39,7 @@ private:
 
     std::filesystem::path sysfsRoot;
     std::filesystem::path devRoot;
+    std::chrono::milliseconds exchangeWait = exchangeWaitLimit;
     std::mutex mutex;
     // Each USB device path gets a number when first seen and keeps it for the
     // life of the process, as a Windows device node keeps its handle.

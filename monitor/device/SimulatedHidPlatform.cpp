@@ -39,6 +39,17 @@ bool ParsePath(std::string_view path, int& number, bool& command) {
     return error == std::errc{} && end == path.data() + path.size() && number >= 0;
 }
 
+class MutexGuard : public ExchangeGuard {
+public:
+    explicit MutexGuard(std::shared_ptr<std::timed_mutex> held) : held(std::move(held)) {}
+    ~MutexGuard() override { held->unlock(); }
+    MutexGuard(const MutexGuard&) = delete;
+    MutexGuard& operator=(const MutexGuard&) = delete;
+
+private:
+    std::shared_ptr<std::timed_mutex> held;
+};
+
 } // namespace
 
 SimulatedHidPlatform::SimulatedHidPlatform(int thermometerCount,
@@ -110,6 +121,11 @@ std::vector<std::uint8_t> SimulatedHidPlatform::Commands(int number) const {
     return thermometers.at(static_cast<std::size_t>(number)).device->Commands();
 }
 
+int SimulatedHidPlatform::MalformedFrames(int number) const {
+    std::lock_guard lock(mutex);
+    return thermometers.at(static_cast<std::size_t>(number)).device->MalformedFrames();
+}
+
 int SimulatedHidPlatform::OpenHandleCount() const {
     std::lock_guard lock(mutex);
     return static_cast<int>(openInterfaces.size());
@@ -126,8 +142,9 @@ bool SimulatedHidPlatform::ListInterfaces(std::vector<HidInterfaceEntry>& interf
         const int number = static_cast<int>(index);
         const DeviceInstance grandparent = firstDeviceInstance + number;
         const bool first = thermometer.commandFirst;
-        interfaces.push_back({InterfacePath(number, first), grandparent});
-        interfaces.push_back({InterfacePath(number, !first), grandparent});
+        const std::string port = "sim-" + std::to_string(number + 1);
+        interfaces.push_back({InterfacePath(number, first), grandparent, port});
+        interfaces.push_back({InterfacePath(number, !first), grandparent, port});
     }
     return true;
 }
@@ -199,6 +216,26 @@ bool SimulatedHidPlatform::GetFeatureReport(HidHandle handle, std::span<std::uin
         return false;
     }
     return thermometer->device->AnswerFeatureReport(report);
+}
+
+std::unique_ptr<ExchangeGuard> SimulatedHidPlatform::LockExchange(const std::string& path) {
+    std::shared_ptr<std::timed_mutex> exchange;
+    {
+        std::lock_guard lock(mutex);
+        int number = 0;
+        bool command = false;
+        if (!ParsePath(path, number, command) ||
+            static_cast<std::size_t>(number) >= thermometers.size() ||
+            !thermometers[static_cast<std::size_t>(number)].plugged) {
+            return nullptr;
+        }
+        exchange = thermometers[static_cast<std::size_t>(number)].exchange;
+    }
+    // Waited for outside the platform's lock, which the holder's transfers need.
+    if (!exchange->try_lock_for(exchangeWaitLimit)) {
+        return nullptr;
+    }
+    return std::make_unique<MutexGuard>(std::move(exchange));
 }
 
 SimulatedHidPlatform::Thermometer& SimulatedHidPlatform::At(int number) {

@@ -16,7 +16,8 @@ namespace kelvo {
 // (usage 0x0000) that carries nothing. Tests and the KELVOMON_SIMULATE
 // setting use it in place of real hardware; the fault switches let a test
 // unplug a thermometer or break its transfers. Thermometers are numbered from
-// 0 in the order they were added, and are listed in that order.
+// 0 in the order they were added, and are listed in that order; thermometer
+// N sits at port "sim-N+1".
 //
 // Safe to use from several threads: one lock guards all of it.
 class SimulatedHidPlatform : public HidPlatform {
@@ -41,6 +42,7 @@ public:
 
     std::array<std::uint8_t, 6> Configuration(int number) const;
     std::vector<std::uint8_t> Commands(int number) const;
+    int MalformedFrames(int number) const;
     int OpenHandleCount() const;
 
     bool ListInterfaces(std::vector<HidInterfaceEntry>& interfaces) override;
@@ -50,6 +52,8 @@ public:
     bool GetCaps(HidHandle handle, HidCaps& caps) override;
     bool WriteOutputReport(HidHandle handle, std::span<const std::uint8_t> report) override;
     bool GetFeatureReport(HidHandle handle, std::span<std::uint8_t> report) override;
+    // A mutex per thermometer: the simulated ones live in this process only.
+    std::unique_ptr<ExchangeGuard> LockExchange(const std::string& path) override;
 
 private:
     struct Thermometer {
@@ -60,6 +64,8 @@ private:
         std::uint16_t outputReportLength = defaultOutputReportLength;
         bool failWrites = false;
         bool failFeatureReads = false;
+        // Shared with the guards that hold it, which may outlive a lookup.
+        std::shared_ptr<std::timed_mutex> exchange = std::make_shared<std::timed_mutex>();
     };
     struct OpenInterface {
         int number = 0;

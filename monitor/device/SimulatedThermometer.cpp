@@ -73,6 +73,7 @@ bool SimulatedThermometer::ReceiveOutputReport(std::span<const std::uint8_t> rep
         if (std::equal(transferMark.begin(), transferMark.end(), payload.begin())) {
             stage = Stage::header;
             header.clear();
+            ++malformedFrames;
         }
     }
     for (const std::uint8_t byte : payload) {
@@ -91,6 +92,7 @@ void SimulatedThermometer::ReceivePayloadByte(std::uint8_t byte, bool& unitDone)
         if (header.size() < transferMark.size() && byte != transferMark[header.size()]) {
             // Not a transfer: the device drops the rest of the report.
             header.clear();
+            ++malformedFrames;
             unitDone = true;
             return;
         }
@@ -124,9 +126,16 @@ void SimulatedThermometer::FinishHeader() {
 void SimulatedThermometer::Execute() {
     const std::uint8_t command = data[0];
     commands.push_back(command);
+    // Another command before the last answer was fetched: an exchange that
+    // came between that command and its answer.
+    if (answerUnfetched) {
+        ++malformedFrames;
+        answerUnfetched = false;
+    }
     switch (command) {
     case 'T':
     case 'S': {
+        answerUnfetched = true;
         answer.fill(0);
         const auto bytes = NextTemperature();
         answer[0] = bytes[0];
@@ -134,6 +143,7 @@ void SimulatedThermometer::Execute() {
         break;
     }
     case 'R':
+        answerUnfetched = true;
         answer.fill(0);
         std::copy(configuration.begin(), configuration.end(), answer.begin());
         break;
@@ -170,9 +180,11 @@ std::array<std::uint8_t, 2> SimulatedThermometer::NextTemperature() {
 
 bool SimulatedThermometer::AnswerFeatureReport(std::span<std::uint8_t> report) {
     if (!answerRequested || report.empty() || report[0] != 0) {
+        ++malformedFrames;
         return false;
     }
     answerRequested = false;
+    answerUnfetched = false;
     const std::size_t count = std::min(report.size() - 1, answer.size());
     std::copy_n(answer.begin(), count, report.begin() + 1);
     std::fill(report.begin() + 1 + static_cast<std::ptrdiff_t>(count), report.end(), 0);

@@ -49,6 +49,11 @@ public:
     const std::array<std::uint8_t, 6>& Configuration() const { return configuration; }
     // Command letters carried out so far, in order.
     const std::vector<std::uint8_t>& Commands() const { return commands; }
+    // Frames the device could not make sense of: a write broken off by a new
+    // transfer, a report that opens no transfer, an answer fetched that was
+    // never asked for, a command that leaves the last answer unfetched. Two
+    // hosts whose exchanges interleave leave these.
+    int MalformedFrames() const { return malformedFrames; }
 
 private:
     enum class Stage { header, data };
@@ -72,6 +77,8 @@ private:
     std::vector<std::uint8_t> data;
     std::size_t dataLength = 0;
     bool answerRequested = false;
+    bool answerUnfetched = false;
+    int malformedFrames = 0;
     std::array<std::uint8_t, 256> answer{};
 };
 

@@ -33,27 +33,41 @@ CommandBuffer ThermometerProtocol::Command(std::uint8_t letter) {
     return command;
 }
 
-bool ThermometerProtocol::Send(const CommandBuffer& command) {
-    return table.HidWriteSelected(command.data(), 0, static_cast<int>(command.size())) == 1;
+ThermometerProtocol::Exchange ThermometerProtocol::BeginExchange() {
+    return BeginExchange(table.SelectedIndex());
 }
 
-bool ThermometerProtocol::ReadAnswer(CommandBuffer& answer) {
-    return table.HidReadSelected(answer.data(), 0, static_cast<int>(answer.size())) == 1;
+ThermometerProtocol::Exchange ThermometerProtocol::BeginExchange(int index) {
+    Exchange exchange;
+    exchange.index = index;
+    exchange.guard = table.HidLockDevice(index);
+    return exchange;
+}
+
+bool ThermometerProtocol::Send(const Exchange& exchange, const CommandBuffer& command) {
+    return exchange.guard && table.HidWriteDevice(exchange.index, command.data(), 0,
+                                                  static_cast<int>(command.size())) == 1;
+}
+
+bool ThermometerProtocol::ReadAnswer(const Exchange& exchange, CommandBuffer& answer) {
+    return exchange.guard && table.HidReadDevice(exchange.index, answer.data(), 0,
+                                                 static_cast<int>(answer.size())) == 1;
 }
 
 bool ThermometerProtocol::SendSelectionCommand(bool select) {
-    return Send(Command(select ? 'C' : 'D'));
+    return Send(BeginExchange(), Command(select ? 'C' : 'D'));
 }
 
 bool ThermometerProtocol::ReadConfiguration(std::uint8_t& byte0, std::uint8_t& byte1,
                                             std::uint8_t& byte2, std::uint8_t& byte3,
                                             std::uint8_t& byte4, std::uint8_t& byte5) {
     CommandBuffer buffer = Command('R');
-    const bool written = Send(buffer);
+    const Exchange exchange = BeginExchange();
+    const bool written = Send(exchange, buffer);
     pause(answerPause);
     // Read whatever the write did; after a failed read the buffer still holds
     // the command, so the caller gets 'R' and five zeros.
-    const bool read = ReadAnswer(buffer);
+    const bool read = ReadAnswer(exchange, buffer);
     byte0 = buffer[0];
     byte1 = buffer[1];
     byte2 = buffer[2];
@@ -85,16 +99,21 @@ bool ThermometerProtocol::WriteConfiguration(std::uint8_t typeCode, std::uint8_t
     command[3] = innerTenths;
     command[4] = outerWhole;
     command[5] = outerTenths;
-    return Send(command);
+    return Send(BeginExchange(), command);
 }
 
 double ThermometerProtocol::ReadTemperature(bool inner) {
-    if (!Send(Command(inner ? 'T' : 'S'))) {
+    return ReadTemperatureFrom(table.SelectedIndex(), inner);
+}
+
+double ThermometerProtocol::ReadTemperatureFrom(int index, bool inner) {
+    const Exchange exchange = BeginExchange(index);
+    if (!Send(exchange, Command(inner ? 'T' : 'S'))) {
         return TEMP_WRITE_FAILED;
     }
     pause(answerPause);
     CommandBuffer answer{};
-    if (!ReadAnswer(answer)) {
+    if (!ReadAnswer(exchange, answer)) {
         return TEMP_READ_FAILED;
     }
     // A genuine 0.0 degrees cannot be told from no answer at all.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace kelvo {
@@ -50,6 +51,9 @@ public:
                             std::uint8_t outerTenths);
     // T when `inner` is true, S when false; degrees Celsius or a TEMP_* value.
     double ReadTemperature(bool inner);
+    // The same from the thermometer in slot `index`, selected or not. Safe to
+    // call from several threads at once: each holds only its own thermometer.
+    double ReadTemperatureFrom(int index, bool inner);
 
     // Degrees Celsius from answer bytes 0 and 1.
     static double DecodeTemperature(const CommandBuffer& answer);
@@ -57,9 +61,19 @@ public:
     static void SleepPause(std::chrono::milliseconds duration);
 
 private:
+    // One command and its answer, with the thermometer that was selected when
+    // it began, held until it ends: no other exchange comes between them, and
+    // a new selection cannot split them.
+    struct Exchange {
+        int index = -1;
+        std::unique_ptr<ExchangeGuard> guard;
+    };
+
     static CommandBuffer Command(std::uint8_t letter);
-    bool Send(const CommandBuffer& command);
-    bool ReadAnswer(CommandBuffer& answer);
+    Exchange BeginExchange();
+    Exchange BeginExchange(int index);
+    bool Send(const Exchange& exchange, const CommandBuffer& command);
+    bool ReadAnswer(const Exchange& exchange, CommandBuffer& answer);
 
     DeviceTable& table;
     MonitorState& state;

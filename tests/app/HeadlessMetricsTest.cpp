@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -179,6 +180,98 @@ TEST(HeadlessMonitor, TakenPortIsReportedAndTheMonitorStillEndsWhenTold) {
     EXPECT_THAT(saved, HasSubstr("ReadInterval=1")) << saved;
     EXPECT_THAT(saved, HasSubstr("Unit=")) << "written back at the close:\n" << saved;
     EXPECT_THAT(saved, HasSubstr("MetricsListen=" + listen)) << saved;
+}
+
+// Thermometer= pins each monitor to one USB port: the one there is the only
+// one listed and read, and a port with none is named on standard error.
+TEST(HeadlessMonitor, APinnedMonitorReadsOnlyTheThermometerAtItsPortOrSaysNoneIsThere) {
+    struct Run {
+        const char* port;
+        const char* says; // in the metrics, or on standard error
+    };
+    for (const Run run : {Run{"sim-2", "kelvo_thermometers 1\n"},
+                          Run{"sim-9", "no thermometer at USB port sim-9"}}) {
+        SCOPED_TRACE(run.port);
+        TemporaryDirectory folder;
+        std::filesystem::copy_file(PLOTRA_PATH, folder / "Plotra5.ocx");
+        const int metricsPort = kelvo::test::FreeLoopbackPort();
+        ASSERT_GT(metricsPort, 0);
+        TemporaryDirectory::WriteFile(
+            folder / "Config.ini",
+            "[ConfigInfo]\nReadInterval=1\n[Extensions]\nThermometer=" + std::string(run.port) +
+                "\nMetricsListen=127.0.0.1:" + std::to_string(metricsPort) + "\n");
+        ChildProcess monitor({KELVOMON_PATH}, folder.Path(),
+                             {{"QT_QPA_PLATFORM", "offscreen"},
+                              {"KELVOMON_SIMULATE", "3"},
+                              {"KELVOMON_SIM_TEMPS", "20"},
+                              {"KELVOMON_SIM_TEMPS_2", "31.5"},
+                              {"KELVO_REGISTRY", (folder / "registry.ini").string()},
+                              {"HOME", folder.Path().string()},
+                              {"TSAN_OPTIONS", MonitorSanitizerOptions()}},
+                             folder / "monitor.log");
+        std::string metrics;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const auto answer = kelvo::test::HttpGet(metricsPort, "/metrics", 2s);
+                metrics = answer ? answer->body : std::string();
+                return metrics.find(run.says) != std::string::npos ||
+                       TemporaryDirectory::ReadFile(folder / "monitor.log").find(run.says) !=
+                           std::string::npos;
+            },
+            60s))
+            << metrics << TemporaryDirectory::ReadFile(folder / "monitor.log");
+        if (std::string(run.port) == "sim-2") {
+            EXPECT_TRUE(WaitFor(
+                [&] {
+                    const auto answer = kelvo::test::HttpGet(metricsPort, "/metrics", 2s);
+                    metrics = answer ? answer->body : std::string();
+                    return metrics.find("probe=\"inner\"} 31.5\n") != std::string::npos;
+                },
+                60s))
+                << metrics;
+        }
+        EXPECT_EQ(monitor.Stop(), 0);
+    }
+}
+
+// AllThermometers=1: each pass reads every thermometer, each into its own
+// port-labelled series, while the selected one keeps its series as before.
+TEST(HeadlessMonitor, EveryThermometerReachesTheMetricsUnderItsPort) {
+    TemporaryDirectory folder;
+    std::filesystem::copy_file(PLOTRA_PATH, folder / "Plotra5.ocx");
+    const int metricsPort = kelvo::test::FreeLoopbackPort();
+    ASSERT_GT(metricsPort, 0);
+    TemporaryDirectory::WriteFile(folder / "Config.ini",
+                                  "[ConfigInfo]\nReadInterval=1\n[Extensions]\nAllThermometers=1\n"
+                                  "MetricsListen=127.0.0.1:" +
+                                      std::to_string(metricsPort) + "\n");
+    ChildProcess monitor({KELVOMON_PATH}, folder.Path(),
+                         {{"QT_QPA_PLATFORM", "offscreen"},
+                          {"KELVOMON_SIMULATE", "3"},
+                          {"KELVOMON_SIM_TEMPS", "20"},
+                          {"KELVOMON_SIM_TEMPS_2", "31.5"},
+                          {"KELVOMON_SIM_TEMPS_3", "-4"},
+                          {"KELVO_REGISTRY", (folder / "registry.ini").string()},
+                          {"HOME", folder.Path().string()},
+                          {"TSAN_OPTIONS", MonitorSanitizerOptions()}},
+                         folder / "monitor.log");
+    const std::vector<std::string> expected{
+        "kelvo_temperature_celsius{device=\"HID Device 01\",probe=\"inner\"} 20\n",
+        "kelvo_temperature_celsius{device=\"HID Device 01\",port=\"sim-1\",probe=\"inner\"} 20\n",
+        "kelvo_temperature_celsius{device=\"HID Device 02\",port=\"sim-2\",probe=\"inner\"} 31.5\n",
+        "kelvo_temperature_celsius{device=\"HID Device 03\",port=\"sim-3\",probe=\"inner\"} -4\n"};
+    std::string metrics;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const auto answer = kelvo::test::HttpGet(metricsPort, "/metrics", 2s);
+            metrics = answer ? answer->body : std::string();
+            return std::all_of(expected.begin(), expected.end(), [&](const std::string& series) {
+                return metrics.find(series) != std::string::npos;
+            });
+        },
+        60s))
+        << metrics << TemporaryDirectory::ReadFile(folder / "monitor.log");
+    EXPECT_EQ(monitor.Stop(), 0);
 }
 
 } // namespace

@@ -49,6 +49,8 @@ TEST_F(ExtensionsSection, DefaultsChangeNothingAndAreWrittenOut) {
     EXPECT_EQ(loaded.mailPort, 0);
     EXPECT_EQ(loaded.mailCAFile, "");
     EXPECT_EQ(loaded.metricsListen, "");
+    EXPECT_EQ(loaded.thermometer, "");
+    EXPECT_FALSE(loaded.allThermometers);
     EXPECT_EQ(MailPortFor(loaded.mailSecurity, loaded.mailPort), 25);
 
     // A file without the section keeps without it while everything is at
@@ -73,7 +75,9 @@ TEST_F(ExtensionsSection, DefaultsChangeNothingAndAreWrittenOut) {
                              "MqttUser=\n"
                              "MqttPassword=\n"
                              "MqttTopic=\n"
-                             "HomeAssistantDiscovery=1\n");
+                             "HomeAssistantDiscovery=1\n"
+                             "Thermometer=\n"
+                             "AllThermometers=0\n");
 }
 
 TEST_F(ExtensionsSection, RoundTripsAndKeepsKeysItDoesNotKnow) {
@@ -93,6 +97,8 @@ TEST_F(ExtensionsSection, RoundTripsAndKeepsKeysItDoesNotKnow) {
     extensions.mailPort = 2525;
     extensions.mailCAFile = authorities.string();
     extensions.metricsListen = "0.0.0.0:9100";
+    extensions.thermometer = "1-1.4";
+    extensions.allThermometers = true;
     Save();
 
     MonitorState reloaded;
@@ -107,6 +113,8 @@ TEST_F(ExtensionsSection, RoundTripsAndKeepsKeysItDoesNotKnow) {
     EXPECT_EQ(again.mailPort, 2525);
     EXPECT_EQ(again.mailCAFile, authorities.string());
     EXPECT_EQ(again.metricsListen, "0.0.0.0:9100");
+    EXPECT_EQ(again.thermometer, "1-1.4");
+    EXPECT_TRUE(again.allThermometers);
 
     const std::string file = TemporaryDirectory::ReadFile(path);
     EXPECT_NE(file.find("AlarmCommand=\"/opt/my tools/alarm\" \"x;rm -rf y\"\n"),
@@ -138,6 +146,8 @@ TEST_F(ExtensionsSection, BadValuesFallBackOneByOne) {
         {"HomeAssistantDiscovery", "yes", "not 1 or 0"},
         {"MetricsListen", "127.0.0.1:65536", "not a port"},
         {"MetricsListen", "9464", "no port"},
+        {"Thermometer", "../1-1", "not a USB port"},
+        {"Thermometer", "1-1 4", "not a USB port"},
     };
     for (const BadValue& value : bad) {
         SCOPED_TRACE(value.text);

@@ -150,6 +150,12 @@ int FakeHidrawServer::OpenFiles() const {
     return openFiles;
 }
 
+int FakeHidrawServer::MalformedFrames(const std::string& name) const {
+    std::lock_guard lock(mutex);
+    const auto& device = nodes.at(name).served.device;
+    return device ? device->MalformedFrames() : 0;
+}
+
 int FakeHidrawServer::Opens(const std::string& name) const {
     std::lock_guard lock(mutex);
     return nodes.at(name).opens;

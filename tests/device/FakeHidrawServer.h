@@ -45,6 +45,8 @@ public:
     std::vector<std::vector<std::uint8_t>> Writes(const std::string& name) const;
     std::vector<std::size_t> FeatureRequestLengths(const std::string& name) const;
     int OpenFiles() const;
+    // What the node's device could not make sense of (see SimulatedThermometer).
+    int MalformedFrames(const std::string& name) const;
     // How often the node was opened since the server started.
     int Opens(const std::string& name) const;
 

@@ -1,11 +1,16 @@
 #include "monitor/device/HidrawPlatform.h"
 #include "monitor/device/ThermometerProtocol.h"
+#include "monitor/fleet/FleetPass.h"
 #include "tests/device/FakeHidrawServer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/ChildProcess.h"
+
+#include <fcntl.h>
 #include <fstream>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace kelvo {
@@ -63,10 +68,10 @@ constexpr const char* keyboardId = "0003:0000046D:0000C31C";
 
 TEST(HidrawPlatformTest, ListsThermometerNodesInNumberOrderAndPairsThemByTheirUsbDevice) {
     HidrawTree tree;
-    tree.AddNode("hidraw10", "1-2", 0, thermometerId);
+    tree.AddNode("hidraw10", "1-1.4", 0, thermometerId);
     tree.AddNode("hidraw2", "1-1", 1, thermometerId);
     tree.AddNode("hidraw1", "1-1", 0, thermometerId);
-    tree.AddNode("hidraw3", "1-2", 1, thermometerId);
+    tree.AddNode("hidraw3", "1-1.4", 1, thermometerId);
     tree.AddNode("hidraw5", "1-3", 0, keyboardId);
     fs::create_directory(tree.Sys() / "class" / "hidraw" / "notanode");
     HidrawPlatform platform(tree.Sys(), tree.Dev());
@@ -82,6 +87,8 @@ TEST(HidrawPlatformTest, ListsThermometerNodesInNumberOrderAndPairsThemByTheirUs
     EXPECT_EQ(interfaces[0].grandparent, interfaces[1].grandparent);
     EXPECT_EQ(interfaces[2].grandparent, interfaces[3].grandparent);
     EXPECT_NE(interfaces[0].grandparent, interfaces[2].grandparent);
+    EXPECT_EQ(interfaces[0].port, "1-1");
+    EXPECT_EQ(interfaces[3].port, "1-1.4");
 
     // A USB device keeps its identity from one listing to the next.
     std::vector<HidInterfaceEntry> again;
@@ -89,6 +96,27 @@ TEST(HidrawPlatformTest, ListsThermometerNodesInNumberOrderAndPairsThemByTheirUs
     ASSERT_TRUE(platform.ListInterfaces(again));
     ASSERT_EQ(again.size(), 3u);
     EXPECT_EQ(again[0].grandparent, interfaces[1].grandparent);
+}
+
+TEST(HidrawPlatformTest, AThermometerReplugedIntoTheSamePortKeepsItsPortUnderNewNodes) {
+    HidrawTree tree;
+    tree.AddNode("hidraw0", "3-2.1", 0, thermometerId);
+    tree.AddNode("hidraw1", "3-2.1", 1, thermometerId);
+    HidrawPlatform platform(tree.Sys(), tree.Dev());
+    std::vector<HidInterfaceEntry> before;
+    ASSERT_TRUE(platform.ListInterfaces(before));
+
+    tree.RemoveNode("hidraw0");
+    tree.RemoveNode("hidraw1");
+    tree.AddNode("hidraw6", "3-2.1", 0, thermometerId);
+    tree.AddNode("hidraw7", "3-2.1", 1, thermometerId);
+    std::vector<HidInterfaceEntry> after;
+    ASSERT_TRUE(platform.ListInterfaces(after));
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(before[1].port, "3-2.1");
+    EXPECT_EQ(after[1].port, "3-2.1");
+    EXPECT_NE(after[1].path, before[1].path);
 }
 
 TEST(HidrawPlatformTest, WithoutTheHidrawDriverThereIsNothingToFind) {
@@ -199,6 +227,68 @@ TEST_F(HidrawEndToEndTest, AnUnpluggedThermometerFailsItsTransfersAndIsNotFoundA
     EXPECT_EQ(table.Slot(0).cmdInterface.devicePath, (tree.Dev() / "hidraw10").string());
     EXPECT_EQ(server->OpenFiles(), 1);
     EXPECT_EQ(server->Opens("hidraw2"), 0);
+}
+
+TEST_F(HidrawEndToEndTest, TwoProgramsOnOneThermometerTakeTurnsWithoutAMalformedFrame) {
+    constexpr int readsPerProgram = 12;
+    std::vector<std::unique_ptr<test::ChildProcess>> programs;
+    for (int program = 0; program < 2; ++program) {
+        programs.push_back(std::make_unique<test::ChildProcess>(
+            std::vector<std::string>{EXCHANGE_CLIENT_PATH, tree.Sys().string(), tree.Dev().string(),
+                                     std::to_string(readsPerProgram), "20"},
+            tree.Dev().parent_path(), test::ChildProcess::Variables{}));
+        ASSERT_TRUE(programs.back()->Started());
+    }
+    for (const auto& program : programs) {
+        EXPECT_EQ(program->WaitForExit(), 0) << "a reading failed";
+    }
+    EXPECT_EQ(server->MalformedFrames("hidraw1"), 0);
+    EXPECT_EQ(server->FeatureRequestLengths("hidraw1").size(), 2u * readsPerProgram);
+}
+
+TEST_F(HidrawEndToEndTest, AThermometerHeldByAnotherProgramIsWaitedForOnlySoLong) {
+    auto platform = std::make_shared<HidrawPlatform>(tree.Sys(), tree.Dev());
+    platform->SetExchangeWaitLimit(std::chrono::milliseconds(50));
+    table.SetPlatform(platform);
+    ASSERT_EQ(table.HidEnumerateDevices(), 2);
+    table.HidSelectDevice(0);
+
+    const std::string node = (tree.Dev() / "hidraw1").string();
+    const int holder = ::open(node.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    EXPECT_EQ(protocol.ReadTemperature(true), TEMP_WRITE_FAILED);
+    EXPECT_THAT(server->Writes("hidraw1"), ::testing::IsEmpty()) << "nothing sent while held";
+    ::close(holder);
+    EXPECT_EQ(protocol.ReadTemperature(true), 25.0625);
+}
+
+TEST_F(HidrawEndToEndTest, EveryThermometerIsReadByItsPortAndOnePulledOutLeavesTheOtherReading) {
+    ASSERT_EQ(table.HidEnumerateDevices(), 2);
+    FleetPass pass(table, [](std::chrono::milliseconds) {});
+    std::vector<FleetReading> readings = pass.ReadAll();
+    ASSERT_EQ(readings.size(), 2u);
+    EXPECT_EQ(readings[0].port, "1-1");
+    EXPECT_EQ(readings[0].celsius, 25.0625);
+    EXPECT_EQ(readings[1].port, "1-2");
+    EXPECT_EQ(readings[1].celsius, -25.0);
+
+    // Pulled out between two passes: its reading fails, the other's goes on,
+    // and the next listing has only the other.
+    tree.RemoveNode("hidraw0");
+    tree.RemoveNode("hidraw1");
+    server->SetGone("hidraw1", true);
+    readings = pass.ReadAll();
+    ASSERT_EQ(readings.size(), 2u);
+    EXPECT_EQ(readings[0].celsius, TEMP_WRITE_FAILED);
+    EXPECT_EQ(readings[1].celsius, -100.0);
+    ASSERT_EQ(table.HidEnumerateDevices(), 1);
+    readings = pass.ReadAll();
+    ASSERT_EQ(readings.size(), 1u);
+    EXPECT_EQ(readings[0].port, "1-2");
+    EXPECT_EQ(readings[0].device, "HID Device 01");
+    EXPECT_EQ(readings[0].celsius, -25.0);
+    EXPECT_EQ(server->MalformedFrames("hidraw10"), 0);
 }
 
 } // namespace

@@ -97,6 +97,12 @@ public:
         return read;
     }
 
+    // Not kept among the transfers, whose order tests compare whole.
+    std::unique_ptr<ExchangeGuard> LockExchange(const std::string& path) override {
+        Count();
+        return inner->LockExchange(path);
+    }
+
 private:
     void Count() {
         std::lock_guard lock(mutex);

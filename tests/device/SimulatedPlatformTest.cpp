@@ -41,6 +41,8 @@ protected:
     void TearDown() override {
         unsetenv("KELVOMON_SIMULATE");
         unsetenv("KELVOMON_SIM_TEMPS");
+        unsetenv("KELVOMON_SIM_TEMPS_2");
+        unsetenv("KELVOMON_SIM_TEMPS_3");
     }
 };
 
@@ -61,6 +63,25 @@ TEST_F(EnvironmentTest, SimulateAsksForThatManyThermometersWithTheGivenTemperatu
     const double expected[] = {21.5, -100.0, TEMP_NO_DATA, 21.5};
     for (const double value : expected) {
         EXPECT_EQ(protocol.ReadTemperature(true), value);
+    }
+}
+
+TEST_F(EnvironmentTest, EachThermometerCanHaveItsOwnTemperatures) {
+    setenv("KELVOMON_SIMULATE", "3", 1);
+    setenv("KELVOMON_SIM_TEMPS", "21.5", 1);
+    setenv("KELVOMON_SIM_TEMPS_2", "4,5,err", 1);
+    setenv("KELVOMON_SIM_TEMPS_3", "", 1); // empty counts as not set
+    DeviceTable table(CreateHidPlatform());
+    ASSERT_EQ(table.HidEnumerateDevices(), 3);
+    MonitorState state;
+    ThermometerProtocol protocol(table, state, nullptr, [](std::chrono::milliseconds) {});
+    const std::vector<std::vector<double>> expected{
+        {21.5, 21.5}, {4.0, 5.0, -100.0, 4.0}, {21.5, 21.5}};
+    for (int thermometer = 0; thermometer < 3; ++thermometer) {
+        table.HidSelectDevice(thermometer);
+        for (const double value : expected[thermometer]) {
+            EXPECT_EQ(protocol.ReadTemperature(true), value) << "thermometer " << thermometer;
+        }
     }
 }
 
@@ -114,6 +135,39 @@ TEST(SimulatedHidPlatformTest, UnpluggingLosesTheDeviceAndReplugingFindsItAgain)
     EXPECT_EQ(simulated->OpenHandleCount(), 1);
 }
 
+TEST(SimulatedHidPlatformTest, APinnedTableListsOnlyTheThermometerAtItsPortAndSaysWhenItIsGone) {
+    auto simulated = std::make_shared<SimulatedHidPlatform>();
+    for (const char* reading : {"10", "20", "30"}) {
+        simulated->AddThermometer(ParseSimulatedReadings(reading));
+    }
+    DeviceTable table(simulated);
+    std::vector<std::string> notices;
+    table.PinPort("sim-2", [&](const std::string& text) { notices.push_back(text); });
+    ASSERT_EQ(table.HidEnumerateDevices(), 1);
+    EXPECT_EQ(table.DevicePort(0), "sim-2");
+    EXPECT_EQ(simulated->OpenHandleCount(), 1) << "the others are not even opened";
+    table.HidSelectDevice(0);
+    MonitorState state;
+    ThermometerProtocol protocol(table, state, nullptr, [](std::chrono::milliseconds) {});
+    EXPECT_EQ(protocol.ReadTemperature(true), 20.0);
+
+    // Told once while it stays away, and again after it came back and went.
+    simulated->Unplug(1);
+    EXPECT_EQ(table.HidEnumerateDevices(), 0);
+    EXPECT_EQ(table.HidEnumerateDevices(), 0);
+    simulated->Replug(1);
+    EXPECT_EQ(table.HidEnumerateDevices(), 1);
+    simulated->Unplug(1);
+    EXPECT_EQ(table.HidEnumerateDevices(), 0);
+    EXPECT_THAT(notices, ::testing::ElementsAre(
+                             "no thermometer at USB port sim-2 ([Extensions] Thermometer); "
+                             "waiting for one there",
+                             ::testing::HasSubstr("sim-2")));
+
+    table.PinPort("", nullptr);
+    EXPECT_EQ(table.HidEnumerateDevices(), 2);
+}
+
 TEST(SimulatedThermometerTest, ATransferBrokenOffDoesNotConfuseTheNextOne) {
     SimulatedThermometer device(ParseSimulatedReadings("12.5"));
     const std::vector<std::uint8_t> writeHeader{0, 0x0A, 0x0B, 0x0C, 0x0D, 0, 0, 2, 0};
@@ -137,6 +191,23 @@ TEST(SimulatedThermometerTest, ATransferBrokenOffDoesNotConfuseTheNextOne) {
     EXPECT_EQ(answer[2], 0x80);
     EXPECT_THAT(device.Commands(), ::testing::ElementsAre('T'));
     EXPECT_FALSE(device.ReceiveOutputReport(std::vector<std::uint8_t>{1, 0x0A}));
+    // The stray request and the broken-off write; then a report that opens
+    // no transfer.
+    EXPECT_EQ(device.MalformedFrames(), 2);
+    ASSERT_TRUE(device.ReceiveOutputReport(zeros));
+    EXPECT_EQ(device.MalformedFrames(), 3);
+}
+
+TEST(SimulatedHidPlatformTest, EachThermometerKeepsItsPortWhateverSlotItTakes) {
+    auto simulated = std::make_shared<SimulatedHidPlatform>(2);
+    DeviceTable table(simulated);
+    ASSERT_EQ(table.HidEnumerateDevices(), 2);
+    EXPECT_EQ(table.DevicePort(0), "sim-1");
+    EXPECT_EQ(table.DevicePort(1), "sim-2");
+    simulated->Unplug(0);
+    ASSERT_EQ(table.HidEnumerateDevices(), 1);
+    EXPECT_EQ(table.DevicePort(0), "sim-2");
+    EXPECT_EQ(table.DevicePort(1), "");
 }
 
 } // namespace

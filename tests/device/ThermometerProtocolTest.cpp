@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace kelvo {
@@ -48,7 +50,7 @@ public:
     std::uint8_t b1 = 0;
 
     bool ListInterfaces(std::vector<HidInterfaceEntry>& interfaces) override {
-        interfaces = {{"fixed", 7}};
+        interfaces = {{"fixed", 7, "1-1"}};
         return true;
     }
     HidHandle Open(const std::string&) override { return 1; }
@@ -66,6 +68,9 @@ public:
         report[1] = b0;
         report[2] = b1;
         return true;
+    }
+    std::unique_ptr<ExchangeGuard> LockExchange(const std::string&) override {
+        return std::make_unique<ExchangeGuard>();
     }
 };
 
@@ -240,6 +245,53 @@ TEST_F(ThermometerProtocolTest, ReadingOnAWorkerWhileTheDeviceComesAndGoes) {
     stop = true;
     worker.join();
     EXPECT_GT(readings, 0) << "no reading succeeded while the device was in place";
+}
+
+TEST_F(ThermometerProtocolTest, TwoThreadsTakeTurnsForWholeExchanges) {
+    // Both read with a real pause, the window in which another command could
+    // slip in. The device answers 1, 2, 3, ... once each: every answer must
+    // reach the one who asked for it, none twice and none lost.
+    constexpr int readsPerThread = 15;
+    std::string readings;
+    for (int value = 1; value <= 2 * readsPerThread; ++value) {
+        readings += std::to_string(value) + ",";
+    }
+    Attach(ParseSimulatedReadings(readings));
+    std::vector<double> values[2];
+    auto reader = [this](std::vector<double>& read) {
+        MonitorState own;
+        ThermometerProtocol threadProtocol(table, own, nullptr, [](std::chrono::milliseconds) {
+            std::this_thread::sleep_for(2ms);
+        });
+        for (int count = 0; count < readsPerThread; ++count) {
+            read.push_back(threadProtocol.ReadTemperature(true));
+        }
+    };
+    std::thread first(reader, std::ref(values[0]));
+    std::thread second(reader, std::ref(values[1]));
+    first.join();
+    second.join();
+    std::vector<double> all = values[0];
+    all.insert(all.end(), values[1].begin(), values[1].end());
+    std::sort(all.begin(), all.end());
+    std::vector<double> expected;
+    for (int value = 1; value <= 2 * readsPerThread; ++value) {
+        expected.push_back(value);
+    }
+    EXPECT_EQ(all, expected);
+    EXPECT_EQ(simulated->MalformedFrames(0), 0);
+}
+
+TEST_F(ThermometerProtocolTest, AnExchangeStaysWithTheThermometerItBeganOn) {
+    simulated->AddThermometer(ParseSimulatedReadings("30"));
+    simulated->AddThermometer(ParseSimulatedReadings("40"));
+    ASSERT_EQ(table.HidEnumerateDevices(), 2);
+    table.HidSelectDevice(0);
+    ThermometerProtocol switching(table, state, nullptr,
+                                  [this](std::chrono::milliseconds) { table.HidSelectDevice(1); });
+    EXPECT_EQ(switching.ReadTemperature(true), 30.0);
+    EXPECT_EQ(simulated->MalformedFrames(1), 0);
+    EXPECT_EQ(protocol.ReadTemperature(true), 40.0);
 }
 
 } // namespace

@@ -18,7 +18,7 @@ public:
           answers(size > 0 ? data + 1 : data, size > 0 ? size - 1 : 0) {}
 
     bool ListInterfaces(std::vector<kelvo::HidInterfaceEntry>& interfaces) override {
-        interfaces = {{"fuzzed", 1}};
+        interfaces = {{"fuzzed", 1, "1-1"}};
         return true;
     }
     kelvo::HidHandle Open(const std::string&) override { return 1; }
@@ -46,6 +46,10 @@ public:
         std::copy_n(answers.begin(), count, report.begin() + 1);
         answers = answers.subspan(count);
         return true;
+    }
+    // One caller at a time: nothing to hold against.
+    std::unique_ptr<kelvo::ExchangeGuard> LockExchange(const std::string&) override {
+        return std::make_unique<kelvo::ExchangeGuard>();
     }
 
 private:
