@@ -146,6 +146,11 @@ std::optional<std::string> ParseLine(std::string_view text, std::string& reason)
     text = Trim(text);
     if (HoldsControl(text)) {
         reason = "it holds a control character";
+        return std::nullopt;
+    }
+    return std::string(text);
+}
+
 // A USB port as sysfs names it ("1-1.4"), or a simulated one ("sim-2"): the
 // value goes into a path-like name, so nothing beyond these characters.
 std::optional<std::string> ParseThermometerPort(std::string_view text, std::string& reason) {

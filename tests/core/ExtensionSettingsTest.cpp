@@ -207,7 +207,16 @@ TEST_F(ExtensionsSection, HandWrittenValuesAreReadAndKeptAsWritten) {
                              "BackInBandNotice=0\n"
                              "FaultNotice=0\n"
                              "MailSecurity=none\n"
-                             "MailPort=0\n");
+                             "MailPort=0\n"
+                             "MqttBroker=\n"
+                             "MqttSecurity=none\n"
+                             "MqttCAFile=\n"
+                             "MqttUser=\n"
+                             "MqttPassword=\n"
+                             "MqttTopic=\n"
+                             "HomeAssistantDiscovery=1\n"
+                             "Thermometer=\n"
+                             "AllThermometers=0\n");
 
     // Once the authority file is there, the next start takes it.
     const std::filesystem::path authorities = directory / "ca.pem";
