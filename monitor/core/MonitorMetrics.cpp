@@ -46,6 +46,9 @@ MonitorMetrics::MonitorMetrics(const std::string& version)
     mailSent = &reports.Add({{"result", "sent"}});
     mailFailed = &reports.Add({{"result", "failed"}});
     thermometers = &GaugeFamily(*registry, "kelvo_thermometers", "Thermometers listed").Add({});
+    checkFailures = &CounterFamily(*registry, "kelvo_device_check_failures_total",
+                                   "Device checks whose configuration read failed")
+                         .Add({});
     GaugeFamily(*registry, "kelvo_build_info", "The monitor's version")
         .Add({{"version", version}})
         .Set(1);
@@ -94,6 +97,10 @@ void MonitorMetrics::ThermometerLost() {
 
 void MonitorMetrics::ThermometersListed(int count) {
     thermometers->Set(count);
+}
+
+void MonitorMetrics::DeviceCheckFailed() {
+    checkFailures->Increment();
 }
 
 void MonitorMetrics::AlarmDecided(bool active) {

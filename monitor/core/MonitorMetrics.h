@@ -37,6 +37,9 @@ public:
     // The temperature is gone until the next good reading; so is an alarm.
     void ThermometerLost();
     void ThermometersListed(int count);
+    // A device check whose configuration read failed: the thermometer went
+    // before it answered.
+    void DeviceCheckFailed();
     void AlarmDecided(bool active);
     void MailReportFinished(bool sent);
 
@@ -60,6 +63,7 @@ private:
     prometheus::Counter* mailSent = nullptr;
     prometheus::Counter* mailFailed = nullptr;
     prometheus::Gauge* thermometers = nullptr;
+    prometheus::Counter* checkFailures = nullptr;
 };
 
 } // namespace kelvo

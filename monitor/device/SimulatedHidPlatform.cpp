@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <string_view>
+#include <thread>
 
 namespace kelvo {
 
@@ -177,9 +178,12 @@ bool SimulatedHidPlatform::GetCaps(HidHandle handle, HidCaps& caps) {
 
 bool SimulatedHidPlatform::WriteOutputReport(HidHandle handle,
                                              std::span<const std::uint8_t> report) {
-    std::lock_guard lock(mutex);
+    std::unique_lock lock(mutex);
     const OpenInterface* open = nullptr;
     Thermometer* thermometer = Live(handle, open);
+    if (thermometer != nullptr && WedgeTime(*thermometer) > std::chrono::milliseconds::zero()) {
+        return FailAfter(lock, WedgeTime(*thermometer));
+    }
     // Like WriteFile on a HID interface, only whole reports are taken.
     if (thermometer == nullptr || thermometer->failWrites ||
         report.size() != thermometer->outputReportLength) {
@@ -192,13 +196,35 @@ bool SimulatedHidPlatform::WriteOutputReport(HidHandle handle,
 }
 
 bool SimulatedHidPlatform::GetFeatureReport(HidHandle handle, std::span<std::uint8_t> report) {
-    std::lock_guard lock(mutex);
+    std::unique_lock lock(mutex);
     const OpenInterface* open = nullptr;
     Thermometer* thermometer = Live(handle, open);
+    if (thermometer != nullptr && WedgeTime(*thermometer) > std::chrono::milliseconds::zero()) {
+        return FailAfter(lock, WedgeTime(*thermometer));
+    }
     if (thermometer == nullptr || thermometer->failFeatureReads || !open->command) {
         return false;
     }
     return thermometer->device->AnswerFeatureReport(report);
+}
+
+void SimulatedHidPlatform::SetWedged(int number, std::chrono::milliseconds blockFor) {
+    std::lock_guard lock(mutex);
+    At(number).wedgedFor = blockFor;
+}
+
+std::chrono::milliseconds SimulatedHidPlatform::WedgeTime(const Thermometer& thermometer) {
+    if (thermometer.wedgedFor > std::chrono::milliseconds::zero()) {
+        return thermometer.wedgedFor;
+    }
+    return thermometer.device->Wedged() ? kernelTimeout : std::chrono::milliseconds::zero();
+}
+
+bool SimulatedHidPlatform::FailAfter(std::unique_lock<std::mutex>& lock,
+                                     std::chrono::milliseconds time) {
+    lock.unlock();
+    std::this_thread::sleep_for(time);
+    return false;
 }
 
 SimulatedHidPlatform::Thermometer& SimulatedHidPlatform::At(int number) {

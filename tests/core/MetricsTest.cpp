@@ -39,6 +39,7 @@ TEST(MonitorMetrics, ExpositionGivesEveryMetricWithItsLabels) {
     metrics.MailReportFinished(true);
     metrics.MailReportFinished(false);
     metrics.MailReportFinished(true);
+    metrics.DeviceCheckFailed();
     const std::string text = metrics.ExpositionText();
     EXPECT_THAT(Samples(text),
                 ::testing::UnorderedElementsAre(
@@ -49,6 +50,7 @@ TEST(MonitorMetrics, ExpositionGivesEveryMetricWithItsLabels) {
                     "kelvo_last_reading_timestamp_seconds 1700000002", "kelvo_alarm_active 1",
                     R"(kelvo_mail_reports_total{result="sent"} 2)",
                     R"(kelvo_mail_reports_total{result="failed"} 1)", "kelvo_thermometers 2",
+                    "kelvo_device_check_failures_total 1",
                     R"(kelvo_build_info{version="11.5"} 1)"));
     EXPECT_THAT(text, HasSubstr("# TYPE kelvo_readings_total counter"));
     EXPECT_THAT(text, HasSubstr("# TYPE kelvo_temperature_celsius gauge"));
