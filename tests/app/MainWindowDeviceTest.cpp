@@ -71,6 +71,7 @@ TEST_F(MainWindowDeviceTest, AShownWindowTalksToTheThermometerAfterItsFirstFrame
     while (platform->Commands(0).size() < 3 && std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+    window->WaitForSamplingPass(); // the check's answer and its effect
     EXPECT_EQ(platform->Commands(0), (std::vector<std::uint8_t>{'C', 'D', 'R'}));
     EXPECT_GT(pauses, 0);
     EXPECT_EQ(pausesAfterPaint, pauses);

@@ -214,7 +214,8 @@ protected:
             }
         });
         window->Initialise();
-        QCoreApplication::processEvents(); // the start-up's exchange
+        QCoreApplication::processEvents(); // the start-up's exchange, on a worker
+        window->WaitForSamplingPass();
         recording = true;
     }
 
@@ -281,7 +282,8 @@ TEST_F(CalibrationTest, ACalibrationComesBackAtTheNextStart) {
     window.reset();
     window = std::make_unique<CMainDlg>([](std::chrono::milliseconds) {});
     window->Initialise();
-    QCoreApplication::processEvents(); // the start-up's exchange
+    QCoreApplication::processEvents(); // the start-up's exchange, on a worker
+    window->WaitForSamplingPass();
     EXPECT_DOUBLE_EQ(window->innerCalibration, -1.5);
     EXPECT_EQ(PageText(innerCalibrationId), "-1.5");
     EXPECT_EQ(PageText(outerCalibrationId), "3.5");
