@@ -549,12 +549,22 @@ void CMainDlg::RunDeviceJob(std::function<void()> exchange, std::function<void()
     workerRunning = true;
     samplingWorker = std::thread([this, exchange = std::move(exchange), done = std::move(done)] {
         exchange();
-        // `done` may wait for OK on a box: the busy mark stays until it has
-        // returned, so no pass starts (and joins this thread) meanwhile.
-        dialog::UiThread::BlockingCall([this, &done] {
-            done();
-            samplingBusy = false;
-        });
+        // The effect follows once this worker has ended: it may wait for OK
+        // on a box, and whoever waits for the worker meanwhile (a calibration
+        // from that box's loop) must not wait for the box. The busy mark stays
+        // until the effect is over, so no pass starts before it.
+        ++jobEffectsQueued;
+        QMetaObject::invokeMethod(
+            this,
+            [this, done] {
+                --jobEffectsQueued;
+                if (deviceJobsStopped) {
+                    return;
+                }
+                done();
+                samplingBusy = false;
+            },
+            Qt::QueuedConnection);
         workerRunning = false;
     });
 }
@@ -736,8 +746,9 @@ void CMainDlg::StopMailTimer() {
 
 void CMainDlg::WaitForSamplingPass() {
     // The pass may be waiting for a call on this thread: serve calls until it
-    // ends, and until a device job waiting for its turn has had it.
-    while (workerRunning || (waitingJobs > 0 && !deviceJobsStopped)) {
+    // ends, and until a device job waiting for its turn, or its effect, has
+    // had it.
+    while (workerRunning || ((waitingJobs > 0 || jobEffectsQueued > 0) && !deviceJobsStopped)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -207,6 +207,8 @@ private:
     // Device jobs that wait for a pass to end; none start once the window goes.
     int waitingJobs = 0;
     bool deviceJobsStopped = false;
+    // Device jobs whose worker has ended and whose effect has not begun.
+    std::atomic<int> jobEffectsQueued = 0;
 };
 
 } // namespace kelvo

@@ -4,6 +4,7 @@
 #include "monitor/device/ThermometerProtocol.h"
 #include "tests/app/MonitorWindowFixture.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <gmock/gmock.h>
@@ -127,6 +128,27 @@ TEST_F(MisbehavingThermometerTest, HeadlessAnotherTypeIsOneLineOnStandardErrorAn
         << written;
     EXPECT_EQ(Readings(), 1);
     EXPECT_EQ(Text(innerReadoutId), "20.00 C");
+}
+
+// The type warning waits for OK with no worker behind it: a calibration
+// applied while it is open, which first waits for the worker, goes through.
+TEST_F(MisbehavingThermometerTest, ACalibrationWhileTheTypeWarningIsOpenIsWritten) {
+    bool calibrated = false;
+    dialog::SetMessageObserver([this, &calibrated](const std::string&, const std::string& text) {
+        messages.push_back(text);
+        if (text != deviceTypeMessage) {
+            return;
+        }
+        auto& page = window->settingPage;
+        page.SetDlgItemText(settingpage::innerCalibrationId, "1.0");
+        page.Item<QAbstractButton>(settingpage::calibrateId)->click();
+        calibrated = true;
+    });
+    auto thermometers = std::make_shared<SimulatedHidPlatform>(1);
+    thermometers->SetTypeCode(0, 'Y');
+    StartOn(thermometers);
+    ASSERT_TRUE(calibrated);
+    EXPECT_EQ(platform->Configuration(0)[2], 21) << "the calibration did not reach it";
 }
 
 TEST_F(MisbehavingThermometerTest, NoThermometerAtStartIsToldOnceWithWhyAndWhatElse) {
