@@ -115,6 +115,23 @@ TEST(ProgramRun, SoundsTheAlarmThroughItsSoundModule) {
     EXPECT_TRUE(capture.Samples() == kelvo::testing::SampleBytes(tone)) << "not the wave's samples";
 }
 
+// No desktop at all, and no platform asked for: the monitor runs headless
+// instead of failing to connect to a display.
+TEST(ProgramRun, WithoutAnyDisplayTheMonitorRunsHeadless) {
+    TemporaryDirectory folder;
+    ChildProcess monitor({KELVOMON_PATH}, folder.Path(),
+                         {{"QT_QPA_PLATFORM", std::nullopt},
+                          {"DISPLAY", std::nullopt},
+                          {"WAYLAND_DISPLAY", std::nullopt},
+                          {"KELVOMON_SIM_TEMPS", std::nullopt},
+                          {"KELVOMON_SIMULATE", "1"}});
+    ASSERT_TRUE(monitor.Started());
+    ASSERT_TRUE(monitor.WaitUntilCatching(SIGTERM)) << "the monitor did not start";
+    monitor.Signal(SIGTERM);
+    EXPECT_EQ(monitor.WaitForExit(), 0);
+    EXPECT_TRUE(SavedAsOnClose(folder.Path()));
+}
+
 // A thermometer that stops answering holds each transfer for the kernel's
 // 5-second time-out. Told to end, the monitor saves and ends without waiting
 // for it: within 2 s, here checked with room for a busy machine, well below
