@@ -561,7 +561,9 @@ void CMainDlg::RunDeviceJob(std::function<void()> exchange, std::function<void()
                 if (deviceJobsStopped) {
                     return;
                 }
+                effectRunning = true;
                 done();
+                effectRunning = false;
                 samplingBusy = false;
             },
             Qt::QueuedConnection);
@@ -747,8 +749,11 @@ void CMainDlg::StopMailTimer() {
 void CMainDlg::WaitForSamplingPass() {
     // The pass may be waiting for a call on this thread: serve calls until it
     // ends, and until a device job waiting for its turn, or its effect, has
-    // had it.
-    while (workerRunning || ((waitingJobs > 0 || jobEffectsQueued > 0) && !deviceJobsStopped)) {
+    // had it; but not from within an effect (its box), which they wait for.
+    const auto jobsPending = [this] {
+        return (waitingJobs > 0 || jobEffectsQueued > 0) && !deviceJobsStopped && !effectRunning;
+    };
+    while (workerRunning || jobsPending()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

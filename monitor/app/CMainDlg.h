@@ -209,6 +209,8 @@ private:
     bool deviceJobsStopped = false;
     // Device jobs whose worker has ended and whose effect has not begun.
     std::atomic<int> jobEffectsQueued = 0;
+    // Set while a device job's effect runs (and may wait for OK on a box).
+    bool effectRunning = false;
 };
 
 } // namespace kelvo

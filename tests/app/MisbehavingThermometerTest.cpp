@@ -130,25 +130,29 @@ TEST_F(MisbehavingThermometerTest, HeadlessAnotherTypeIsOneLineOnStandardErrorAn
     EXPECT_EQ(Text(innerReadoutId), "20.00 C");
 }
 
-// The type warning waits for OK with no worker behind it: a calibration
-// applied while it is open, which first waits for the worker, goes through.
-TEST_F(MisbehavingThermometerTest, ACalibrationWhileTheTypeWarningIsOpenIsWritten) {
+// The type warning waits for OK with no worker behind it: another thermometer
+// picked and a calibration applied while it is open go through; the
+// calibration, which first waits for the worker, is not held by the pick.
+TEST_F(MisbehavingThermometerTest, APickAndACalibrationWhileTheTypeWarningIsOpenGoThrough) {
     bool calibrated = false;
     dialog::SetMessageObserver([this, &calibrated](const std::string&, const std::string& text) {
         messages.push_back(text);
         if (text != deviceTypeMessage) {
             return;
         }
+        window->deviceList->setCurrentIndex(1);
+        window->OnSelchangeDevice();
         auto& page = window->settingPage;
         page.SetDlgItemText(settingpage::innerCalibrationId, "1.0");
         page.Item<QAbstractButton>(settingpage::calibrateId)->click();
         calibrated = true;
     });
-    auto thermometers = std::make_shared<SimulatedHidPlatform>(1);
+    auto thermometers = std::make_shared<SimulatedHidPlatform>(2);
     thermometers->SetTypeCode(0, 'Y');
     StartOn(thermometers);
     ASSERT_TRUE(calibrated);
     EXPECT_EQ(platform->Configuration(0)[2], 21) << "the calibration did not reach it";
+    EXPECT_EQ(platform->Commands(1), (std::vector<std::uint8_t>{'C', 'D', 'R'}));
 }
 
 TEST_F(MisbehavingThermometerTest, NoThermometerAtStartIsToldOnceWithWhyAndWhatElse) {
