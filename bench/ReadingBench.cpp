@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 20; ++i) {
             QApplication::processEvents();
         }
+        window.WaitForSamplingPass(); // the start-up's exchange, on a worker
         PaintCounter counter;
         counter.window = &window;
         counter.readout = window.GetDlgItem(mainwindow::innerReadoutId);

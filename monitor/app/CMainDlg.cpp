@@ -13,6 +13,7 @@
 #include "monitor/resources/AppIcon.h"
 #include "monitor/resources/Strings.h"
 #include "monitor/resources/Templates.h"
+#include "platform/dialog/Headless.h"
 #include "platform/dialog/MessageBox.h"
 #include "platform/dialog/TabControl.h"
 #include "platform/dialog/UiThread.h"
@@ -41,6 +42,14 @@ namespace {
 using namespace mainwindow;
 
 constexpr int timerPeriod = 1000;
+// How soon a device job asks again while a sampling pass runs, in milliseconds.
+constexpr int deviceJobRetryPeriod = 20;
+
+constexpr const char* noThermometerNote =
+    "no thermometer found. Either none is attached, or it cannot be opened without the udev "
+    "rule that gives it to you: the package installs that rule, from the source tree run "
+    "scripts/install-udev-rule, then plug the thermometer in again. KELVOMON_SIMULATE=1 runs a "
+    "simulated one. The monitor looks again every second.";
 constexpr int pageTopOffset = 20;
 enum TabIndex { logTab = 0, emailTab = 1, curveTab = 2, settingTab = 3 };
 
@@ -77,6 +86,8 @@ CMainDlg::~CMainDlg() {
     // A report in flight comes back to the e-mail page; no new one starts meanwhile.
     StopMailTimer();
     emailPage.WaitForReport();
+    // A device job still waiting for its turn has nobody left to report to.
+    deviceJobsStopped = true;
     WaitForSamplingPass();
 }
 
@@ -91,16 +102,19 @@ bool CMainDlg::OnInitDialog() {
     tabs = Item<dialog::TabControl>(tabsId);
 
     const ShowMessageFunction showMessage = [this](const std::string& text) { MessageBox(text); };
+    // Headless, an end is a failure a service manager must see; at a
+    // desktop the user has read why in the boxes.
+    const int chartMissingExitCode = dialog::IsHeadless() ? 1 : 0;
     if (!EnsureChartControl(showMessage)) {
         MessageBox("could not load Active X control!");
-        endProcess(0);
+        endProcess(chartMissingExitCode);
         return false;
     }
     CreatePages();
     // A chart that cannot be created is a chart that is not registered.
     if (!CreateChartRegisteringAgain([this] { return curvePage.CreateChart(); }, showMessage)) {
         MessageBox("could not load Active X control!");
-        endProcess(0);
+        endProcess(chartMissingExitCode);
         return false;
     }
     // The pages read and write the window's fields from their first refresh on.
@@ -156,11 +170,16 @@ void CMainDlg::FinishStartup() {
     }
     startupPending = false;
     CreateHiddenPages();
-    const bool found = ComboGetCount(deviceListId) >= 1;
-    if (found) {
-        SelectDevice();
-        CheckDeviceType();
+    if (ComboGetCount(deviceListId) >= 1) {
+        SelectDevice(DeviceCheckWhen::always, [this](bool read) {
+            StartAfterDeviceCheck(read ? StartupDevice::checked : StartupDevice::checkFailed);
+        });
+    } else {
+        StartAfterDeviceCheck(StartupDevice::none);
     }
+}
+
+void CMainDlg::StartAfterDeviceCheck(StartupDevice device) {
     settingPage.ShowCalibration();
     emailPage.ShowRow(ActiveMailRow(*this));
     emailPage.SelectRow(ActiveMailRow(*this));
@@ -168,11 +187,20 @@ void CMainDlg::FinishStartup() {
     settingPage.ShowReadInterval();
     settingPage.ShowSaveSettings();
     settingPage.ShowSoundAlarm();
-    if (found) {
+    switch (device) {
+    case StartupDevice::checked:
         CheckDlgButton(readingId, true);
         OnReading();
-    } else {
+        break;
+    case StartupDevice::checkFailed:
+        // It went before it answered: wait for it as for one lost while
+        // reading, and the retry finds it again.
+        EnterWaitingState();
+        break;
+    case StartupDevice::none:
         deviceMissing = true;
+        dialog::WriteErrorNote(noThermometerNote);
+        break;
     }
     SetTimer(retryTimerId, timerPeriod);
 }
@@ -330,49 +358,102 @@ void CMainDlg::FillDeviceList(int count) {
     ComboSetCurSel(deviceListId, 0);
 }
 
-void CMainDlg::SelectDevice() {
-    HidSelectDevice(ComboGetCurSel(deviceListId));
-    emptyAnswers = {};
-    // Their results tell nothing: a lost thermometer shows at the next reading.
-    SendSelectionCommand(true);
-    SendSelectionCommand(false);
-    OnReading();
+void CMainDlg::SelectDevice(DeviceCheckWhen when, std::function<void(bool)> then) {
+    const int index = ComboGetCurSel(deviceListId);
+    const std::string checkedNode = protocol.CheckedNode();
+    auto check = std::make_shared<ThermometerProtocol::DeviceCheck>();
+    RunDeviceJob(
+        [this, index, when, checkedNode, check] {
+            HidSelectDevice(index);
+            // Their results tell nothing: a lost thermometer shows at the next reading.
+            SendSelectionCommand(true);
+            SendSelectionCommand(false);
+            if (when == DeviceCheckWhen::always || protocol.SelectedNode() != checkedNode) {
+                *check = protocol.ReadDeviceCheck();
+            }
+        },
+        [this, check, then = std::move(then)] {
+            emptyAnswers = {};
+            OnReading();
+            const bool read = ApplyDeviceCheck(*check);
+            if (then) {
+                then(read);
+            }
+        });
+}
+
+bool CMainDlg::ApplyDeviceCheck(const ThermometerProtocol::DeviceCheck& check) {
+    if (!check.listed) {
+        return true; // no check was made
+    }
+    const bool read = protocol.ApplyDeviceCheck(check);
+    if (!read) {
+        metrics.DeviceCheckFailed();
+    }
+    return read;
 }
 
 void CMainDlg::OnSelchangeDevice() {
     // A running pass may be between its T and its read: its answer must come
     // from the device it asked, so the new device is told only once it ends.
-    WaitForSamplingPass();
-    SelectDevice();
+    // Another thermometer brings its own offsets: it is checked as well.
+    SelectDevice(DeviceCheckWhen::otherThermometer, {});
 }
 
 void CMainDlg::RetryDevices() {
-    if (!deviceMissing) {
+    if (!deviceMissing || rediscovering) {
         return;
     }
+    rediscovering = true;
     deviceList->clear();
-    const int count = HidEnumerateDevices();
-    metrics.ThermometersListed(count);
-    if (count == 0) {
-        return;
-    }
-    deviceMissing = false;
-    innerPending = true;
-    EnableDlgItem(readingId, true);
-    EnableDlgItem(stopId, true);
+    struct Found {
+        int count = 0;
+        ThermometerProtocol::DeviceCheck check;
+    };
+    auto found = std::make_shared<Found>();
     // The list selects its first entry, so the device selection picks device 0.
-    FillDeviceList(count);
-    SelectDevice();
-    CheckDeviceType();
-    LoadConfiguration();
-    // The sound alarm's display keeps what the user set there.
-    settingPage.ShowCalibration();
-    settingPage.ShowUnit();
-    settingPage.ShowReadInterval();
-    settingPage.ShowSaveSettings();
-    CheckDlgButton(readingId, true);
-    CheckDlgButton(stopId, false);
-    OnReading();
+    RunDeviceJob(
+        [this, found] {
+            found->count = HidEnumerateDevices();
+            if (found->count == 0) {
+                return;
+            }
+            HidSelectDevice(0);
+            SendSelectionCommand(true);
+            SendSelectionCommand(false);
+            found->check = protocol.ReadDeviceCheck();
+        },
+        [this, found] {
+            rediscovering = false;
+            metrics.ThermometersListed(found->count);
+            if (found->count == 0) {
+                return; // the next tick tries again
+            }
+            deviceMissing = false;
+            innerPending = true;
+            EnableDlgItem(readingId, true);
+            EnableDlgItem(stopId, true);
+            FillDeviceList(found->count);
+            OnReading();
+            if (!ApplyDeviceCheck(found->check)) {
+                // Gone again before it answered: after the warning the retry
+                // goes on, so it is read again as soon as it answers.
+                EnterWaitingState();
+                return;
+            }
+            LoadConfiguration();
+            // The sound alarm's display keeps what the user set there.
+            settingPage.ShowCalibration();
+            settingPage.ShowUnit();
+            settingPage.ShowReadInterval();
+            settingPage.ShowSaveSettings();
+            CheckDlgButton(readingId, true);
+            CheckDlgButton(stopId, false);
+            // A thermometer found again is read at the next tick, not a
+            // whole reading interval later.
+            readTicks = readInterval;
+            OnReading();
+        });
 }
 
 // The thermometer's name on MQTT; the one read is the first.
@@ -419,10 +500,11 @@ void CMainDlg::StartMetrics() {
     }
     const std::string text = "Prometheus metrics are off: MetricsListen=" + listen + " " + problem +
                              ". The monitor goes on without them.";
-    std::fprintf(stderr, "%s\n", text.c_str());
-    // Over the running window, and without waiting for OK: reading goes on,
-    // and a monitor without a desktop, where nobody can press OK, still ends
-    // when it is told to.
+    // Headless, the box itself is the line on standard error.
+    if (!dialog::IsHeadless()) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+    // Over the running window, and without waiting for OK: reading goes on.
     QTimer::singleShot(0, this, [this, text] { dialog::OpenMessage(this, text); });
 }
 
@@ -488,6 +570,48 @@ void CMainDlg::MailTick() {
         std::string failure;
         emailPage.CheckAndSend(failure, innerCurrent, ActiveMailRow(*this));
     }
+}
+
+void CMainDlg::RunDeviceJob(std::function<void()> exchange, std::function<void()> done) {
+    if (deviceJobsStopped) {
+        return;
+    }
+    if (samplingBusy) {
+        // A pass may stand between a command and its answer: this job follows it.
+        ++waitingJobs;
+        QTimer::singleShot(deviceJobRetryPeriod, this, [this, exchange, done] {
+            --waitingJobs;
+            RunDeviceJob(exchange, done);
+        });
+        return;
+    }
+    samplingBusy = true;
+    if (samplingWorker.joinable()) {
+        samplingWorker.join();
+    }
+    workerRunning = true;
+    samplingWorker = std::thread([this, exchange = std::move(exchange), done = std::move(done)] {
+        exchange();
+        // The effect follows once this worker has ended: it may wait for OK
+        // on a box, and whoever waits for the worker meanwhile (a calibration
+        // from that box's loop) must not wait for the box. The busy mark stays
+        // until the effect is over, so no pass starts before it.
+        ++jobEffectsQueued;
+        QMetaObject::invokeMethod(
+            this,
+            [this, done] {
+                --jobEffectsQueued;
+                if (deviceJobsStopped) {
+                    return;
+                }
+                effectRunning = true;
+                done();
+                effectRunning = false;
+                samplingBusy = false;
+            },
+            Qt::QueuedConnection);
+        workerRunning = false;
+    });
 }
 
 void CMainDlg::StartSamplingPass() {
@@ -703,14 +827,27 @@ void CMainDlg::StopMailTimer() {
 }
 
 void CMainDlg::WaitForSamplingPass() {
-    // The pass may be waiting for a call on this thread: serve calls until it ends.
-    while (workerRunning) {
+    // The pass may be waiting for a call on this thread: serve calls until it
+    // ends, and until a device job waiting for its turn, or its effect, has
+    // had it; but not from within an effect (its box), which they wait for.
+    const auto jobsPending = [this] {
+        return (waitingJobs > 0 || jobEffectsQueued > 0) && !deviceJobsStopped && !effectRunning;
+    };
+    while (workerRunning || jobsPending()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (samplingWorker.joinable()) {
         samplingWorker.join();
     }
+}
+
+bool CMainDlg::WorkerEndsWithin(std::chrono::milliseconds time) const {
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (workerRunning && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return !workerRunning;
 }
 
 void CMainDlg::OnCtlColor(int id, dialog::ControlColours& colours) {

@@ -103,8 +103,15 @@ public:
     void SetInnerColour(bool red);
     void StartMailTimer(int period);
     void StopMailTimer();
-    // Waits until the running sampling pass, if any, has ended.
+    // Waits until the running sampling pass or device job, if any, has ended,
+    // and a device job waiting for its turn has had it.
     void WaitForSamplingPass();
+    // True while a worker thread has not finished its pass or job; it may be
+    // in a transfer that a thermometer which stopped answering holds for seconds.
+    bool WorkerRunning() const { return workerRunning; }
+    // Once the user-interface thread takes no more calls: true when no
+    // worker runs, or when the running one has ended within `time`.
+    bool WorkerEndsWithin(std::chrono::milliseconds time) const;
 
     // Ends the process at once when the chart control cannot be had; tests
     // catch it instead.
@@ -159,8 +166,22 @@ private:
     void FinishStartup();
     void SetReadoutFonts();
     void FillDeviceList(int count);
-    void SelectDevice();
+    // What start-up found, and what follows from it once the device check is over.
+    enum class StartupDevice { none, checked, checkFailed };
+    void StartAfterDeviceCheck(StartupDevice device);
+    // The device selection of the list's current entry (its C and D) and,
+    // always or only for a thermometer other than the one checked last, the
+    // device check, on a worker; then reading restarts if on, the check takes
+    // effect and `then` learns whether its configuration read succeeded.
+    enum class DeviceCheckWhen { always, otherThermometer };
+    void SelectDevice(DeviceCheckWhen when, std::function<void(bool)> then);
+    // The check's effect; false (and counted) when its read failed.
+    bool ApplyDeviceCheck(const ThermometerProtocol::DeviceCheck& check);
     void RetryDevices();
+    // Every exchange with a thermometer waits for its answers, seconds for
+    // one that stopped answering: it runs on a worker, one job or sampling
+    // pass at a time, and `done` follows on the user-interface thread.
+    void RunDeviceJob(std::function<void()> exchange, std::function<void()> done);
     void StartMetrics();
     void StartMqtt();
     void StopMqtt();
@@ -198,6 +219,15 @@ private:
     std::thread samplingWorker;
     // Set while a worker thread exists that has not finished its pass.
     std::atomic<bool> workerRunning = false;
+    // A rediscovery is under way; ticks meanwhile do nothing.
+    bool rediscovering = false;
+    // Device jobs that wait for a pass to end; none start once the window goes.
+    int waitingJobs = 0;
+    bool deviceJobsStopped = false;
+    // Device jobs whose worker has ended and whose effect has not begun.
+    std::atomic<int> jobEffectsQueued = 0;
+    // Set while a device job's effect runs (and may wait for OK on a box).
+    bool effectRunning = false;
 };
 
 } // namespace kelvo

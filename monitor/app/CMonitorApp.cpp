@@ -6,7 +6,18 @@
 #include "platform/dialog/ModalLoops.h"
 #include "platform/dialog/UiThread.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
 namespace kelvo {
+namespace {
+
+// How long an ending program waits for a running pass: one that talks to a
+// thermometer that answers ends well within it.
+constexpr std::chrono::milliseconds workerGrace{1000};
+
+} // namespace
 
 bool CMonitorApp::InitInstance() {
     dialog::UiThread::Attach();
@@ -28,6 +39,14 @@ bool CMonitorApp::InitInstance() {
     });
     mainWindow.DoModal();
     dialog::UiThread::Shutdown();
+    if (!mainWindow.WorkerEndsWithin(workerGrace)) {
+        // A thermometer that stopped answering holds the worker in a transfer
+        // for seconds. The settings are saved and nothing else waits: the
+        // process ends now, as it does once the window has gone.
+        mainWindow.emailPage.WaitForReport();
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     return false;
 }
 

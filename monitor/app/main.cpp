@@ -1,6 +1,7 @@
 #include "monitor/app/CMonitorApp.h"
 #include "monitor/app/InformationOptions.h"
 #include "monitor/resources/AppIcon.h"
+#include "platform/dialog/Headless.h"
 
 #include <QApplication>
 
@@ -14,6 +15,7 @@ int main(int argc, char* argv[]) {
     // A record file at the file-size limit must fail its write, not end the
     // monitor: the write then reports the error and the row alone is lost.
     std::signal(SIGXFSZ, SIG_IGN);
+    kelvo::dialog::UseOffscreenWithoutDisplay();
     QApplication application(argc, argv);
     QApplication::setWindowIcon(kelvo::resources::ApplicationIcon());
     kelvo::CMonitorApp monitor;

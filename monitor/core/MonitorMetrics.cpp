@@ -51,6 +51,9 @@ MonitorMetrics::MonitorMetrics(const std::string& version)
              .Add({});
     soundFailures = &CounterFamily(*registry, "kelvo_alarm_sound_failures_total",
                                    "Alarm sounds not played, once per wave file and reason");
+    checkFailures = &CounterFamily(*registry, "kelvo_device_check_failures_total",
+                                   "Device checks whose configuration read failed")
+                         .Add({});
     GaugeFamily(*registry, "kelvo_build_info", "The monitor's version")
         .Add({{"version", version}})
         .Set(1);
@@ -99,6 +102,10 @@ void MonitorMetrics::ThermometerLost() {
 
 void MonitorMetrics::ThermometersListed(int count) {
     thermometers->Set(count);
+}
+
+void MonitorMetrics::DeviceCheckFailed() {
+    checkFailures->Increment();
 }
 
 void MonitorMetrics::AlarmDecided(bool active) {

@@ -38,6 +38,9 @@ public:
     // The temperature is gone until the next good reading; so is an alarm.
     void ThermometerLost();
     void ThermometersListed(int count);
+    // A device check whose configuration read failed: the thermometer went
+    // before it answered.
+    void DeviceCheckFailed();
     void AlarmDecided(bool active);
     void MailReportFinished(bool sent);
     // Whether the MQTT feed is connected to its broker. The first call, on the
@@ -73,6 +76,7 @@ private:
     std::atomic<prometheus::Gauge*> mqttConnected{nullptr};
     prometheus::Counter* recordRowsLost = nullptr;
     prometheus::Family<prometheus::Counter>* soundFailures = nullptr;
+    prometheus::Counter* checkFailures = nullptr;
 };
 
 } // namespace kelvo

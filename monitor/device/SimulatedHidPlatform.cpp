@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <string_view>
+#include <thread>
 
 namespace kelvo {
 
@@ -194,9 +195,12 @@ bool SimulatedHidPlatform::GetCaps(HidHandle handle, HidCaps& caps) {
 
 bool SimulatedHidPlatform::WriteOutputReport(HidHandle handle,
                                              std::span<const std::uint8_t> report) {
-    std::lock_guard lock(mutex);
+    std::unique_lock lock(mutex);
     const OpenInterface* open = nullptr;
     Thermometer* thermometer = Live(handle, open);
+    if (thermometer != nullptr && WedgeTime(*thermometer) > std::chrono::milliseconds::zero()) {
+        return FailAfter(lock, WedgeTime(*thermometer));
+    }
     // Like WriteFile on a HID interface, only whole reports are taken.
     if (thermometer == nullptr || thermometer->failWrites ||
         report.size() != thermometer->outputReportLength) {
@@ -209,9 +213,12 @@ bool SimulatedHidPlatform::WriteOutputReport(HidHandle handle,
 }
 
 bool SimulatedHidPlatform::GetFeatureReport(HidHandle handle, std::span<std::uint8_t> report) {
-    std::lock_guard lock(mutex);
+    std::unique_lock lock(mutex);
     const OpenInterface* open = nullptr;
     Thermometer* thermometer = Live(handle, open);
+    if (thermometer != nullptr && WedgeTime(*thermometer) > std::chrono::milliseconds::zero()) {
+        return FailAfter(lock, WedgeTime(*thermometer));
+    }
     if (thermometer == nullptr || thermometer->failFeatureReads || !open->command) {
         return false;
     }
@@ -236,6 +243,25 @@ std::unique_ptr<ExchangeGuard> SimulatedHidPlatform::LockExchange(const std::str
         return nullptr;
     }
     return std::make_unique<MutexGuard>(std::move(exchange));
+}
+
+void SimulatedHidPlatform::SetWedged(int number, std::chrono::milliseconds blockFor) {
+    std::lock_guard lock(mutex);
+    At(number).wedgedFor = blockFor;
+}
+
+std::chrono::milliseconds SimulatedHidPlatform::WedgeTime(const Thermometer& thermometer) {
+    if (thermometer.wedgedFor > std::chrono::milliseconds::zero()) {
+        return thermometer.wedgedFor;
+    }
+    return thermometer.device->Wedged() ? kernelTimeout : std::chrono::milliseconds::zero();
+}
+
+bool SimulatedHidPlatform::FailAfter(std::unique_lock<std::mutex>& lock,
+                                     std::chrono::milliseconds time) {
+    lock.unlock();
+    std::this_thread::sleep_for(time);
+    return false;
 }
 
 SimulatedHidPlatform::Thermometer& SimulatedHidPlatform::At(int number) {

@@ -3,6 +3,7 @@
 #include "monitor/device/HidPlatform.h"
 #include "monitor/device/SimulatedThermometer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -39,6 +40,13 @@ public:
     void SetFailWrites(int number, bool fail);
     void SetFailFeatureReads(int number, bool fail);
     void SetTypeCode(int number, std::uint8_t typeCode);
+    // A wedged thermometer stays listed, but each transfer on it blocks for
+    // `blockFor` and then fails, as the kernel fails a transfer to a USB
+    // device that stopped answering once its time-out (ETIMEDOUT) is over.
+    // Zero lets it answer again. A "wedge" reading wedges it for the kernel's
+    // time-out.
+    void SetWedged(int number, std::chrono::milliseconds blockFor);
+    static constexpr std::chrono::milliseconds kernelTimeout{5000};
 
     std::array<std::uint8_t, 6> Configuration(int number) const;
     std::vector<std::uint8_t> Commands(int number) const;
@@ -66,6 +74,7 @@ private:
         bool failFeatureReads = false;
         // Shared with the guards that hold it, which may outlive a lookup.
         std::shared_ptr<std::timed_mutex> exchange = std::make_shared<std::timed_mutex>();
+        std::chrono::milliseconds wedgedFor{0};
     };
     struct OpenInterface {
         int number = 0;
@@ -77,6 +86,12 @@ private:
     // The thermometer behind a live handle, or null when the handle is
     // unknown or its thermometer was unplugged since it was opened.
     Thermometer* Live(HidHandle handle, const OpenInterface*& open);
+    // How long a transfer on the thermometer blocks before it fails; zero
+    // when it answers.
+    static std::chrono::milliseconds WedgeTime(const Thermometer& thermometer);
+    // Blocks for `time` without holding the lock, so that the other
+    // thermometers answer meanwhile; the transfer then fails.
+    static bool FailAfter(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds time);
 
     mutable std::mutex mutex;
     std::vector<SimulatedReading> defaultReadings;

@@ -38,6 +38,8 @@ std::vector<SimulatedReading> ParseSimulatedReadings(std::string_view text) {
             readings.push_back({SimulatedReading::Kind::sensorError, 0.0});
         } else if (entry == "empty") {
             readings.push_back({SimulatedReading::Kind::empty, 0.0});
+        } else if (entry == "wedge") {
+            readings.push_back({SimulatedReading::Kind::wedge, 0.0});
         } else if (!entry.empty()) {
             double value = 0.0;
             const auto [end, error] =
@@ -171,6 +173,9 @@ std::array<std::uint8_t, 2> SimulatedThermometer::NextTemperature() {
     case SimulatedReading::Kind::sensorError:
         return {0x9C, 0x00};
     case SimulatedReading::Kind::empty:
+        return {0x00, 0x00};
+    case SimulatedReading::Kind::wedge:
+        wedged = true;
         return {0x00, 0x00};
     case SimulatedReading::Kind::celsius:
         break;

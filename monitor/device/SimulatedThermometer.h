@@ -14,13 +14,14 @@ struct SimulatedReading {
         celsius,     // the value below
         sensorError, // answers 0x9C 0x00, which decodes to -100.0
         empty,       // answers 0x00 0x00
+        wedge,       // stops answering for good, as a wedged USB device does
     };
     Kind kind = Kind::celsius;
     double celsius = 0.0;
     friend bool operator==(const SimulatedReading&, const SimulatedReading&) = default;
 };
 
-// Comma-separated Celsius values, "err" and "empty", as KELVOMON_SIM_TEMPS
+// Comma-separated Celsius values, "err", "empty" and "wedge", as KELVOMON_SIM_TEMPS
 // holds them. Entries that are none of these are left out.
 std::vector<SimulatedReading> ParseSimulatedReadings(std::string_view text);
 
@@ -46,6 +47,9 @@ public:
     bool AnswerFeatureReport(std::span<std::uint8_t> report);
 
     void SetTypeCode(std::uint8_t typeCode) { configuration[1] = typeCode; }
+    // Set once a temperature command reached a "wedge" reading: from then on
+    // the device takes no transfer.
+    bool Wedged() const { return wedged; }
     const std::array<std::uint8_t, 6>& Configuration() const { return configuration; }
     // Command letters carried out so far, in order.
     const std::vector<std::uint8_t>& Commands() const { return commands; }
@@ -66,6 +70,7 @@ private:
     std::vector<SimulatedReading> readings;
     double baseCelsius;
     std::size_t readingCount = 0;
+    bool wedged = false;
 
     // Byte 0 is the device's own; 'X' is the Kelvo type code; calibrations of
     // 0.0 are stored as 20 and 0.

@@ -8,9 +8,10 @@ namespace kelvo {
 namespace {
 
 // A stored calibration byte pair counts only when its whole part, offset by
-// 20, lies in 10 to 29: the device answers zeros when it holds none.
+// 20, lies in 10 to 29 and its tenths are one digit: the device answers zeros
+// when it holds none, and no value the settings page writes has tenths above 9.
 bool TakeCalibration(std::uint8_t whole, std::uint8_t tenths, double& calibration) {
-    if (whole < 10 || whole > 29) {
+    if (whole < 10 || whole > 29 || tenths > 9) {
         return false;
     }
     calibration = static_cast<double>(whole) + static_cast<double>(tenths) / 10.0 - 20.0;
@@ -78,16 +79,42 @@ bool ThermometerProtocol::ReadConfiguration(std::uint8_t& byte0, std::uint8_t& b
 }
 
 void ThermometerProtocol::CheckDeviceType() {
+    ApplyDeviceCheck(ReadDeviceCheck());
+}
+
+std::string ThermometerProtocol::SelectedNode() const {
+    return table.Slot(table.SelectedIndex()).cmdInterface.devicePath;
+}
+
+ThermometerProtocol::DeviceCheck ThermometerProtocol::ReadDeviceCheck() {
+    DeviceCheck check;
     if (table.DeviceCount() == 0) {
-        return;
+        return check;
+    }
+    check.listed = true;
+    check.node = SelectedNode();
+    auto& bytes = check.bytes;
+    check.read = ReadConfiguration(bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5]);
+    return check;
+}
+
+bool ThermometerProtocol::ApplyDeviceCheck(const DeviceCheck& check) {
+    if (!check.listed) {
+        return false;
+    }
+    if (check.node != checkedNode) {
+        checkedNode = check.node;
+        state.innerCalibration = 0.0;
+        state.outerCalibration = 0.0;
     }
     auto& config = state.deviceConfig;
-    ReadConfiguration(config[0], config[1], config[2], config[3], config[4], config[5]);
+    config = check.bytes;
     TakeCalibration(config[2], config[3], state.innerCalibration);
     TakeCalibration(config[4], config[5], state.outerCalibration);
     if (config[1] != expectedTypeCode && showMessage) {
         showMessage(deviceTypeMessage);
     }
+    return check.read;
 }
 
 bool ThermometerProtocol::WriteConfiguration(std::uint8_t typeCode, std::uint8_t innerWhole,

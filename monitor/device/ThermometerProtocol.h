@@ -45,7 +45,30 @@ public:
                            std::uint8_t& byte3, std::uint8_t& byte4, std::uint8_t& byte5);
     // Reads deviceConfig, takes the calibrations it holds and warns about a
     // type code other than 'X'. Does nothing while no thermometer is listed.
+    // The same as ApplyDeviceCheck(ReadDeviceCheck()).
     void CheckDeviceType();
+
+    // The device check in its two halves, so that the exchange can run on a
+    // worker and the state change on the thread that owns the state.
+    struct DeviceCheck {
+        bool listed = false; // a thermometer was listed; nothing else is set otherwise
+        bool read = false;   // the configuration read succeeded
+        std::array<std::uint8_t, 6> bytes{};
+        std::string node; // the path of the thermometer checked
+    };
+    // The R exchange with the selected thermometer; touches no state.
+    DeviceCheck ReadDeviceCheck();
+    // Takes the configuration bytes and calibrations into the state and warns
+    // about a type code other than 'X'. A thermometer other than the one
+    // checked last starts from offsets of 0.0: its bytes may hold none, and
+    // another thermometer's offsets are no offsets of its own. Returns
+    // check.read.
+    bool ApplyDeviceCheck(const DeviceCheck& check);
+    // The node of the thermometer whose offsets the state holds; empty before
+    // the first check.
+    const std::string& CheckedNode() const { return checkedNode; }
+    // The path of the selected thermometer, or empty.
+    std::string SelectedNode() const;
     bool WriteConfiguration(std::uint8_t typeCode, std::uint8_t innerWhole,
                             std::uint8_t innerTenths, std::uint8_t outerWhole,
                             std::uint8_t outerTenths);
@@ -79,6 +102,7 @@ private:
     MonitorState& state;
     ShowMessage showMessage;
     Pause pause;
+    std::string checkedNode;
 };
 
 } // namespace kelvo

@@ -1,5 +1,8 @@
 #include "platform/dialog/MessageBox.h"
 
+#include "platform/dialog/Headless.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -23,6 +26,18 @@ bool Observed(const std::string& text) {
     return static_cast<bool>(observer);
 }
 
+// Headless, nobody could press OK: the box is one line on standard error,
+// and the caller goes on at once as OK would let it. True when so.
+bool WrittenHeadless(const std::string& text) {
+    if (!IsHeadless()) {
+        return false;
+    }
+    std::string line = text;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    WriteErrorNote(line);
+    return true;
+}
+
 } // namespace
 
 std::string ProgramName() {
@@ -44,13 +59,13 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const std::string& t
 }
 
 void ShowMessage(QWidget* owner, const std::string& text) {
-    if (!Observed(text)) {
+    if (!Observed(text) && !WrittenHeadless(text)) {
         MakeMessageBox(owner, text)->exec();
     }
 }
 
 void OpenMessage(QWidget* owner, const std::string& text) {
-    if (Observed(text)) {
+    if (Observed(text) || WrittenHeadless(text)) {
         return;
     }
     QMessageBox* box = MakeMessageBox(owner, text).release();

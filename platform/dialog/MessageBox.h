@@ -20,12 +20,15 @@ void WriteErrorNote(const std::string& note);
 // caption, owned by owner.
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const std::string& text);
 
+// Without a desktop (see IsHeadless) no box shows: ShowMessage and
+// OpenMessage write the text once to standard error, as WriteErrorNote does,
+// and return at once as OK would.
+
 // Shows the message and waits for OK.
 void ShowMessage(QWidget* owner, const std::string& text);
 
 // Shows the message without waiting for OK, so that nothing stops while it is
-// open, also where nobody can press OK (no desktop); the box goes when OK is
-// pressed or with its owner.
+// open; the box goes when OK is pressed or with its owner.
 void OpenMessage(QWidget* owner, const std::string& text);
 
 // While an observer is set, messages go to it instead of a modal box, so that

@@ -71,6 +71,7 @@ TEST_F(MainWindowDeviceTest, AShownWindowTalksToTheThermometerAfterItsFirstFrame
     while (platform->Commands(0).size() < 3 && std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+    window->WaitForSamplingPass(); // the check's answer and its effect
     EXPECT_EQ(platform->Commands(0), (std::vector<std::uint8_t>{'C', 'D', 'R'}));
     EXPECT_GT(pauses, 0);
     EXPECT_EQ(pausesAfterPaint, pauses);
@@ -110,7 +111,9 @@ TEST_F(MainWindowDeviceTest, ChoosingAnotherDeviceSelectsItWithoutStartingReadin
     window->Item<QAbstractButton>(stopId)->click();
     window->deviceList->setCurrentIndex(1);
     window->OnSelchangeDevice();
-    const std::vector<std::uint8_t> expected{'C', 'D'};
+    window->WaitForSamplingPass();
+    // Another thermometer: its own offsets are read as well.
+    const std::vector<std::uint8_t> expected{'C', 'D', 'R'};
     EXPECT_EQ(platform->Commands(1), expected);
     EXPECT_FALSE(window->IsTimerRunning(readTimerId));
     EXPECT_TRUE(window->IsDlgButtonChecked(stopId));
@@ -143,12 +146,12 @@ TEST_F(MainWindowDeviceTest, ChoosingAnotherDeviceDuringAPassLetsThePassReadItsO
     EXPECT_EQ(Text(innerReadoutId), "20.00 C") << "the read went to the device sent T";
     EXPECT_FALSE(window->deviceMissing);
     EXPECT_EQ(window->ComboGetCurSel(deviceListId), 1);
-    EXPECT_EQ(platform->Commands(1), (std::vector<std::uint8_t>{'C', 'D'}));
+    EXPECT_EQ(platform->Commands(1), (std::vector<std::uint8_t>{'C', 'D', 'R'}));
 
     Tick(readTimerId); // hands 20 on
     Tick(readTimerId); // reads from the chosen device
     EXPECT_EQ(Text(innerReadoutId), "30.00 C");
-    EXPECT_EQ(platform->Commands(1), (std::vector<std::uint8_t>{'C', 'D', 'T'}));
+    EXPECT_EQ(platform->Commands(1), (std::vector<std::uint8_t>{'C', 'D', 'R', 'T'}));
     EXPECT_EQ(window->ComboGetCurSel(deviceListId), 1) << "the user's choice stands";
 }
 

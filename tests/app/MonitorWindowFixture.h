@@ -4,6 +4,7 @@
 #include "monitor/device/ProcessDeviceTable.h"
 #include "monitor/device/SimulatedHidPlatform.h"
 #include "platform/dialog/DialogColours.h"
+#include "platform/dialog/Headless.h"
 #include "platform/dialog/ListControl.h"
 #include "platform/dialog/MessageBox.h"
 #include "tests/platform/ini/TemporaryDirectory.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,8 @@ protected:
         previousDirectory = std::filesystem::current_path();
         std::filesystem::current_path(folder.Path());
         dialog::SetDialogColours(QColor(128, 255, 128), QColor(139, 0, 139));
+        // A user at a desktop, whose boxes the observer answers.
+        previousHeadless = dialog::SetHeadless(false);
         previousObserver = dialog::SetMessageObserver(
             [this](const std::string&, const std::string& text) { messages.push_back(text); });
     }
@@ -94,6 +98,7 @@ protected:
         window.reset();
         SetProcessHidPlatform(nullptr);
         dialog::SetMessageObserver(previousObserver);
+        dialog::SetHeadless(previousHeadless);
         std::filesystem::current_path(previousDirectory);
     }
 
@@ -108,8 +113,10 @@ protected:
         SetProcessHidPlatform(platform);
         window = std::make_unique<CMainDlg>(pause.Function());
         window->Initialise();
-        // The start-up's thermometer exchange follows once the event loop turns.
+        // The start-up's thermometer exchange follows once the event loop
+        // turns, on a worker.
         QCoreApplication::processEvents();
+        window->WaitForSamplingPass();
     }
 
     void WriteConfig(const std::string& text) {
@@ -151,6 +158,7 @@ protected:
 private:
     std::filesystem::path previousDirectory;
     dialog::MessageObserver previousObserver;
+    std::optional<bool> previousHeadless;
 };
 
 } // namespace kelvo

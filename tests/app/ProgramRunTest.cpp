@@ -117,9 +117,49 @@ TEST(ProgramRun, SoundsTheAlarmThroughItsSoundModule) {
     EXPECT_TRUE(capture.Samples() == kelvo::testing::SampleBytes(tone)) << "not the wave's samples";
 }
 
-TEST(ProgramRun, WithoutHomeInADeletedFolderATerminationEndsTheStartUpMessage) {
-    // No registry can be found and no chart file either: start-up shows its
-    // message and waits for OK.
+// No desktop at all, and no platform asked for: the monitor runs headless
+// instead of failing to connect to a display.
+TEST(ProgramRun, WithoutAnyDisplayTheMonitorRunsHeadless) {
+    TemporaryDirectory folder;
+    ChildProcess monitor({KELVOMON_PATH}, folder.Path(),
+                         {{"QT_QPA_PLATFORM", std::nullopt},
+                          {"DISPLAY", std::nullopt},
+                          {"WAYLAND_DISPLAY", std::nullopt},
+                          {"KELVOMON_SIM_TEMPS", std::nullopt},
+                          {"KELVOMON_SIMULATE", "1"}});
+    ASSERT_TRUE(monitor.Started());
+    ASSERT_TRUE(monitor.WaitUntilCatching(SIGTERM)) << "the monitor did not start";
+    monitor.Signal(SIGTERM);
+    EXPECT_EQ(monitor.WaitForExit(), 0);
+    EXPECT_TRUE(SavedAsOnClose(folder.Path()));
+}
+
+// A thermometer that stops answering holds each transfer for the kernel's
+// 5-second time-out. Told to end, the monitor saves and ends without waiting
+// for it: within 2 s, here checked with room for a busy machine, well below
+// the wait for the transfer.
+TEST(ProgramRun, ATerminationEndsTheMonitorWhileAWedgedThermometerHoldsItsWorker) {
+    TemporaryDirectory folder;
+    TemporaryDirectory::WriteFile(folder / "Config.ini", "[ConfigInfo]\nReadInterval=1\n");
+    ChildProcess monitor(
+        {KELVOMON_PATH}, folder.Path(),
+        AsAUserStartsIt({{"KELVOMON_SIMULATE", "1"}, {"KELVOMON_SIM_TEMPS", "wedge"}}));
+    ASSERT_TRUE(monitor.Started());
+    ASSERT_TRUE(monitor.WaitUntilCatching(SIGTERM)) << "the monitor did not start";
+    // The first temperature command, about 2 s after the start, wedges it.
+    std::this_thread::sleep_for(3500ms);
+    ASSERT_TRUE(monitor.Running());
+    const auto signalled = std::chrono::steady_clock::now();
+    monitor.Signal(SIGTERM);
+    EXPECT_EQ(monitor.WaitForExit(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 3s);
+    EXPECT_TRUE(SavedAsOnClose(folder.Path()));
+}
+
+TEST(ProgramRun, HeadlessWithoutTheChartTheStartUpWritesWhyAndEndsAtOnceWithExitCodeOne) {
+    // No registry can be found and no chart file either. Headless, nobody
+    // could answer the start-up's boxes: they are lines on standard error,
+    // and the end is a failure that a service manager sees.
     TemporaryDirectory folder;
     std::filesystem::create_directory(folder / "gone");
     ChildProcess monitor({KELVOMON_PATH}, folder / "gone",
@@ -127,11 +167,12 @@ TEST(ProgramRun, WithoutHomeInADeletedFolderATerminationEndsTheStartUpMessage) {
                                           {"XDG_DATA_HOME", std::nullopt},
                                           {"KELVO_REGISTRY", std::nullopt},
                                           {"KELVOMON_SIMULATE", "1"}}),
-                         {}, true);
+                         folder / "monitor.log", true);
     ASSERT_TRUE(monitor.Started());
-    ASSERT_TRUE(monitor.WaitUntilCatching(SIGTERM)) << "the monitor did not start";
-    monitor.Signal(SIGTERM);
-    EXPECT_EQ(monitor.WaitForExit(), 0);
+    EXPECT_EQ(monitor.WaitForExit(), 1);
+    const std::string log = TemporaryDirectory::ReadFile(folder / "monitor.log");
+    EXPECT_NE(log.find("Could not find the file :\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("kelvomon: could not load Active X control!\n"), std::string::npos) << log;
 }
 
 // Asked for its help or version, the monitor answers and ends, with no

@@ -3,9 +3,11 @@
 // box, =folder opens the folder dialog; "open" is printed once that box waits
 // for an answer. When the monitor has ended, "ended" is printed and the program
 // waits for its input to close before it returns, so that a test can signal it
-// during its last moments.
+// during its last moments. It runs offscreen but stands in for a user at a
+// desktop, so its message boxes are boxes, not lines on standard error.
 #include "monitor/app/CMainDlg.h"
 #include "monitor/app/CMonitorApp.h"
+#include "platform/dialog/Headless.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -52,6 +54,7 @@ void OpenBox(kelvo::CMainDlg* window, const std::string& script) {
 int main(int argc, char* argv[]) {
     std::signal(SIGXFSZ, SIG_IGN);
     QApplication application(argc, argv);
+    kelvo::dialog::SetHeadless(false);
     const char* script = std::getenv("KELVO_SCRIPT");
     QTimer poll;
     bool asked = false;

@@ -47,6 +47,7 @@ TEST(MonitorMetrics, ExpositionGivesEveryMetricWithItsLabels) {
     metrics.RecordRowLost();
     metrics.RecordRowLost();
     metrics.AlarmSoundFailed("no_device");
+    metrics.DeviceCheckFailed();
     const std::string text = metrics.ExpositionText();
     EXPECT_THAT(Samples(text),
                 ::testing::UnorderedElementsAre(
@@ -58,7 +59,8 @@ TEST(MonitorMetrics, ExpositionGivesEveryMetricWithItsLabels) {
                     R"(kelvo_mail_reports_total{result="sent"} 2)",
                     R"(kelvo_mail_reports_total{result="failed"} 1)", "kelvo_thermometers 2",
                     R"(kelvo_build_info{version="11.5"} 1)", "kelvo_record_rows_lost_total 2",
-                    R"(kelvo_alarm_sound_failures_total{reason="no_device"} 1)"));
+                    R"(kelvo_alarm_sound_failures_total{reason="no_device"} 1)",
+                    "kelvo_device_check_failures_total 1"));
     EXPECT_THAT(text, HasSubstr("# TYPE kelvo_readings_total counter"));
     EXPECT_THAT(text, HasSubstr("# TYPE kelvo_temperature_celsius gauge"));
 

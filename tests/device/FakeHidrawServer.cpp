@@ -194,12 +194,30 @@ void FakeHidrawServer::HandleRelease() {
     --openFiles;
 }
 
+void FakeHidrawServer::SetWedged(const std::string& name, std::chrono::milliseconds blockFor) {
+    std::lock_guard lock(mutex);
+    nodes.at(name).wedgedFor = blockFor;
+}
+
+int FakeHidrawServer::FailWedged(std::unique_lock<std::mutex>& lock,
+                                 std::chrono::milliseconds blockFor) {
+    if (blockFor <= std::chrono::milliseconds::zero()) {
+        return 0;
+    }
+    lock.unlock();
+    std::this_thread::sleep_for(blockFor);
+    return -ETIMEDOUT;
+}
+
 int FakeHidrawServer::HandleWrite(const std::string& name, const std::uint8_t* data,
                                   std::size_t size) {
-    std::lock_guard lock(mutex);
+    std::unique_lock lock(mutex);
     Node& node = nodes.at(name);
     if (node.gone) {
         return -ENODEV;
+    }
+    if (const int failed = FailWedged(lock, node.wedgedFor); failed != 0) {
+        return failed;
     }
     node.writes.emplace_back(data, data + size);
     if (node.served.device &&
@@ -210,7 +228,7 @@ int FakeHidrawServer::HandleWrite(const std::string& name, const std::uint8_t* d
 }
 
 int FakeHidrawServer::HandleControl(const std::string& name, unsigned int command, void* data) {
-    std::lock_guard lock(mutex);
+    std::unique_lock lock(mutex);
     Node& node = nodes.at(name);
     if (node.gone) {
         return -ENODEV;
@@ -247,6 +265,11 @@ int FakeHidrawServer::HandleControl(const std::string& name, unsigned int comman
     // HIDIOCGFEATURE carries its length in the command.
     if (_IOC_NR(command) == _IOC_NR(HIDIOCGFEATURE(0)) &&
         _IOC_DIR(command) == (_IOC_READ | _IOC_WRITE)) {
+        // Only the feature request reaches the device; the others the
+        // driver answers from what it holds.
+        if (const int failed = FailWedged(lock, node.wedgedFor); failed != 0) {
+            return failed;
+        }
         const std::size_t length = _IOC_SIZE(command);
         node.featureRequests.push_back(length);
         std::span<std::uint8_t> report(static_cast<std::uint8_t*>(data), length);

@@ -2,6 +2,7 @@
 
 #include "monitor/device/SimulatedThermometer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -42,6 +43,12 @@ public:
     // A node that is gone fails every write and ioctl, as a node of an
     // unplugged device does.
     void SetGone(const std::string& name, bool gone);
+    // A wedged node takes each write and feature request for `blockFor` and
+    // then fails it with ETIMEDOUT, as the kernel does once its control
+    // transfer time-out is over for a device that stopped answering. The
+    // server answers one request at a time, so its other nodes wait as well.
+    // Zero lets it answer again.
+    void SetWedged(const std::string& name, std::chrono::milliseconds blockFor);
     std::vector<std::vector<std::uint8_t>> Writes(const std::string& name) const;
     std::vector<std::size_t> FeatureRequestLengths(const std::string& name) const;
     int OpenFiles() const;
@@ -60,9 +67,14 @@ public:
     int HandleControl(const std::string& name, unsigned int command, void* data);
 
 private:
+    // Fails a transfer of a wedged node after its time, outside the lock; 0
+    // when the node is not wedged.
+    static int FailWedged(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds blockFor);
+
     struct Node {
         FakeHidrawNode served;
         bool gone = false;
+        std::chrono::milliseconds wedgedFor{0};
         int opens = 0;
         std::vector<std::vector<std::uint8_t>> writes;
         std::vector<std::size_t> featureRequests;

@@ -291,5 +291,25 @@ TEST_F(HidrawEndToEndTest, EveryThermometerIsReadByItsPortAndOnePulledOutLeavesT
     EXPECT_EQ(server->MalformedFrames("hidraw10"), 0);
 }
 
+// Each transfer to a wedged thermometer fails after the time-out: the command
+// goes nowhere, the check keeps the offsets, and nothing retries on its own.
+TEST_F(HidrawEndToEndTest, AWedgedThermometerFailsEachTransferAfterTheTimeOutAndAnswersAgain) {
+    ASSERT_EQ(table.HidEnumerateDevices(), 2);
+    table.HidSelectDevice(0);
+    protocol.CheckDeviceType();
+    state.innerCalibration = 1.5;
+    server->SetWedged("hidraw1", std::chrono::milliseconds(100));
+    const auto writesBefore = server->Writes("hidraw1").size();
+    EXPECT_EQ(protocol.ReadTemperature(true), TEMP_WRITE_FAILED);
+    EXPECT_EQ(server->Writes("hidraw1").size(), writesBefore) << "a report got through";
+    protocol.CheckDeviceType();
+    EXPECT_EQ(state.deviceConfig, (std::array<std::uint8_t, 6>{'R', 0, 0, 0, 0, 0}));
+    EXPECT_EQ(state.innerCalibration, 1.5);
+    EXPECT_THAT(messages, ::testing::ElementsAre(deviceTypeMessage));
+
+    server->SetWedged("hidraw1", std::chrono::milliseconds(0));
+    EXPECT_EQ(protocol.ReadTemperature(true), 25.0625);
+}
+
 } // namespace
 } // namespace kelvo

@@ -14,10 +14,11 @@ namespace {
 using Kind = SimulatedReading::Kind;
 
 TEST(SimulatedReadingsTest, ParsesValuesErrorsAndEmptyAnswersAndDropsTheRest) {
-    EXPECT_THAT(ParseSimulatedReadings(" 21.5,err, empty ,bogus,-3,,1e400,7x"),
+    EXPECT_THAT(ParseSimulatedReadings(" 21.5,err, empty ,bogus,-3,,1e400,7x,wedge"),
                 ::testing::ElementsAre(
                     SimulatedReading{Kind::celsius, 21.5}, SimulatedReading{Kind::sensorError, 0.0},
-                    SimulatedReading{Kind::empty, 0.0}, SimulatedReading{Kind::celsius, -3.0}));
+                    SimulatedReading{Kind::empty, 0.0}, SimulatedReading{Kind::celsius, -3.0},
+                    SimulatedReading{Kind::wedge, 0.0}));
     EXPECT_THAT(ParseSimulatedReadings(""), ::testing::IsEmpty());
 }
 

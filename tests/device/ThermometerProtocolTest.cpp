@@ -175,7 +175,8 @@ TEST_F(ThermometerProtocolTest, TheDeviceCheckTakesCalibrationsOnlyFromPlausible
         {20, 0, 0.0, 0.0, true},   {10, 0, -10.0, 0.0, true},
         {29, 9, 9.9, 1e-12, true}, // 29 + 0.9 - 20 in double precision
         {9, 5, 0.0, 0.0, false},   // -10.5 as the settings page writes it
-        {30, 0, 0.0, 0.0, false},
+        {30, 0, 0.0, 0.0, false},  {29, 255, 0.0, 0.0, false}, // tenths are one digit: no +34.5
+        {20, 10, 0.0, 0.0, false},
     };
     Attach();
     for (const Case& example : cases) {
@@ -215,6 +216,32 @@ TEST_F(ThermometerProtocolTest, AnotherTypeCodeOrAFailedReadWarnsOncePerCheck) {
     EXPECT_THAT(messages, ::testing::ElementsAre("The device type maybe is not HidKelvo"));
     EXPECT_EQ(state.deviceConfig, (std::array<std::uint8_t, 6>{'R', 0, 0, 0, 0, 0}));
     EXPECT_EQ(state.innerCalibration, 3.5);
+}
+
+// The offsets are the thermometer's own: another one starts from 0.0, and
+// one whose bytes hold none keeps 0.0, not the first one's offsets.
+TEST_F(ThermometerProtocolTest, AnotherThermometerStartsFromZeroOffsetsTheSameKeepsItsOwn) {
+    simulated->AddThermometer();
+    simulated->AddThermometer();
+    ASSERT_EQ(table.HidEnumerateDevices(), 2);
+    table.HidSelectDevice(0);
+    ASSERT_TRUE(protocol.WriteConfiguration('X', 25, 0, 22, 5));
+    protocol.CheckDeviceType();
+    EXPECT_EQ(state.innerCalibration, 5.0);
+    EXPECT_EQ(state.outerCalibration, 2.5);
+
+    table.HidSelectDevice(1);
+    ASSERT_TRUE(protocol.WriteConfiguration('X', 0, 0, 0, 0)); // holds no offsets
+    protocol.CheckDeviceType();
+    EXPECT_EQ(state.innerCalibration, 0.0) << "the first thermometer's offset carried over";
+    EXPECT_EQ(state.outerCalibration, 0.0);
+
+    // The same thermometer again, now answering nothing: its offsets stay.
+    state.innerCalibration = 1.5;
+    simulated->SetFailFeatureReads(1, true);
+    protocol.CheckDeviceType();
+    EXPECT_EQ(state.innerCalibration, 1.5);
+    EXPECT_EQ(protocol.CheckedNode(), table.Slot(1).cmdInterface.devicePath);
 }
 
 TEST_F(ThermometerProtocolTest, ReadingOnAWorkerWhileTheDeviceComesAndGoes) {

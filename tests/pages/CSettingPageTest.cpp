@@ -232,7 +232,8 @@ protected:
             }
         });
         window->Initialise();
-        QCoreApplication::processEvents(); // the start-up's exchange
+        QCoreApplication::processEvents(); // the start-up's exchange, on a worker
+        window->WaitForSamplingPass();
         recording = true;
     }
 
@@ -304,7 +305,8 @@ TEST_F(CalibrationTest, ACalibrationComesBackAtTheNextStart) {
     window.reset();
     window = std::make_unique<CMainDlg>([](std::chrono::milliseconds) {});
     window->Initialise();
-    QCoreApplication::processEvents(); // the start-up's exchange
+    QCoreApplication::processEvents(); // the start-up's exchange, on a worker
+    window->WaitForSamplingPass();
     EXPECT_DOUBLE_EQ(window->innerCalibration, -1.5);
     EXPECT_EQ(PageText(innerCalibrationId), "-1.5");
     EXPECT_EQ(PageText(outerCalibrationId), "3.5");

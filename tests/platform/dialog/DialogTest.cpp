@@ -1,4 +1,5 @@
 #include "platform/dialog/Dialog.h"
+#include "platform/dialog/Headless.h"
 #include "platform/dialog/MessageBox.h"
 
 #include <QAbstractButton>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace kelvo::dialog {
@@ -250,7 +252,18 @@ TEST(MessageBoxes, CarryTheProgramsNameAndOneOkButton) {
     EXPECT_EQ(seen, std::vector<std::string>{"dialog_tests: hello"});
 }
 
+// Holds the headless setting for one test and restores it.
+class HeadlessSetting {
+public:
+    explicit HeadlessSetting(std::optional<bool> headless) : previous(SetHeadless(headless)) {}
+    ~HeadlessSetting() { SetHeadless(previous); }
+
+private:
+    std::optional<bool> previous;
+};
+
 TEST(MessageBoxes, AnOpenedMessageReturnsAtOnceAndGoesWithOk) {
+    const HeadlessSetting desktop(false);
     QWidget owner;
     owner.show();
     OpenMessage(&owner, "Metrics are off");
@@ -261,6 +274,28 @@ TEST(MessageBoxes, AnOpenedMessageReturnsAtOnceAndGoesWithOk) {
     box->button(QMessageBox::Ok)->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(box.isNull());
+}
+
+TEST(MessageBoxes, TheOffscreenPlatformIsHeadless) {
+    const HeadlessSetting followPlatform(std::nullopt);
+    ASSERT_EQ(QGuiApplication::platformName().toStdString(), "offscreen");
+    EXPECT_TRUE(IsHeadless());
+}
+
+// Headless, a box that waited for OK would wait for good: each is one line on
+// standard error instead, and the caller goes on at once.
+TEST(MessageBoxes, HeadlessEachBoxIsOneLineOnStandardErrorAndReturnsAtOnce) {
+    const HeadlessSetting headless(true);
+    QWidget owner;
+    owner.show();
+    ::testing::internal::CaptureStderr();
+    ShowMessage(&owner, "The device type maybe is not HidKelvo");
+    OpenMessage(&owner, "Metrics are off:\nport taken");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "dialog_tests: The device type maybe is not HidKelvo\n"
+              "dialog_tests: Metrics are off: port taken\n");
+    EXPECT_EQ(owner.findChild<QMessageBox*>(), nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 } // namespace
