@@ -560,6 +560,9 @@ void CMainDlg::ReadTick() {
 void CMainDlg::RecordTick() {
     if (CountTick(saveTicks, saveInterval) && HasInnerTemperature() && logPage.IsFileRecording()) {
         WriteRecordRow();
+        if (extensions.allThermometers) {
+            fleet.WriteRecordRows(*this, recordClock());
+        }
     }
 }
 

@@ -24,10 +24,18 @@ double FleetMonitor::ReadAlongside(const std::function<double()>& readOwn) {
     }
     for (const FleetReading& other : others) {
         metrics.ReadingTaken(other.device, other.port, other.celsius);
+        records.ReadingTaken(other.port, other.celsius);
         ports.push_back(other.port);
     }
     metrics.KeepOnly(ports);
+    // The window's own thermometer records where it always did.
+    std::erase(ports, selectedPort);
+    records.KeepOnly(ports);
     return own;
+}
+
+bool FleetMonitor::WriteRecordRows(const MonitorState& window, std::time_t now) {
+    return records.WriteRows(window, now);
 }
 
 } // namespace kelvo

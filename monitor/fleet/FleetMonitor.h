@@ -2,6 +2,7 @@
 
 #include "monitor/fleet/FleetMetrics.h"
 #include "monitor/fleet/FleetPass.h"
+#include "monitor/fleet/FleetRecords.h"
 
 #include <functional>
 #include <memory>
@@ -19,11 +20,14 @@ public:
     // Runs `readOwn` (the window's reading of the selected thermometer) while
     // the others are read, and gives back its result once all are in.
     double ReadAlongside(const std::function<double()>& readOwn);
+    // The others' record rows, beside the window's own (see FleetRecords).
+    bool WriteRecordRows(const MonitorState& window, std::time_t now);
 
 private:
     DeviceTable& table;
     FleetPass pass;
     FleetMetrics metrics;
+    FleetRecords records;
 };
 
 } // namespace kelvo

@@ -241,9 +241,13 @@ TEST(HeadlessMonitor, EveryThermometerReachesTheMetricsUnderItsPort) {
     std::filesystem::copy_file(PLOTRA_PATH, folder / "Plotra5.ocx");
     const int metricsPort = kelvo::test::FreeLoopbackPort();
     ASSERT_GT(metricsPort, 0);
+    const std::filesystem::path records = folder / "records";
     TemporaryDirectory::WriteFile(folder / "Config.ini",
-                                  "[ConfigInfo]\nReadInterval=1\n[Extensions]\nAllThermometers=1\n"
-                                  "MetricsListen=127.0.0.1:" +
+                                  "[ConfigInfo]\nReadInterval=1\nAutoOrManual=1\nSaveInterval=1\n"
+                                  "SaveFileDirectroy=" +
+                                      records.string() +
+                                      "\n[Extensions]\nAllThermometers=1\n"
+                                      "MetricsListen=127.0.0.1:" +
                                       std::to_string(metricsPort) + "\n");
     ChildProcess monitor({KELVOMON_PATH}, folder.Path(),
                          {{"QT_QPA_PLATFORM", "offscreen"},
@@ -271,6 +275,20 @@ TEST(HeadlessMonitor, EveryThermometerReachesTheMetricsUnderItsPort) {
         },
         60s))
         << metrics << TemporaryDirectory::ReadFile(folder / "monitor.log");
+    // The others record in a folder of their port; the picked one where it always did.
+    auto recorded = [&](const char* port, const char* value) {
+        std::error_code error;
+        for (const auto& file : std::filesystem::directory_iterator(records / port, error)) {
+            if (TemporaryDirectory::ReadFile(file.path()).find(value) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(WaitFor(
+        [&] { return recorded("sim-2", ",31.50 C,") && recorded("sim-3", ",-4.00 C,"); }, 60s));
+    EXPECT_TRUE(recorded(".", ",20.00 C,"));
+    EXPECT_FALSE(std::filesystem::exists(records / "sim-1"));
     EXPECT_EQ(monitor.Stop(), 0);
 }
 
