@@ -1,6 +1,5 @@
 #include "monitor/fleet/FleetRecords.h"
 
-#include "monitor/core/RecordFile.h"
 #include "monitor/core/SamplingRules.h"
 
 #include <algorithm>
@@ -37,7 +36,7 @@ bool FleetRecords::WriteRows(const MonitorState& window, std::time_t now) {
         // Its own calibration lives in the thermometer and is not read here.
         record.innerCurrent = DisplayTemperature(thermometer.celsius, window.isCelsius, 0.0);
         record.outerCurrent = window.outerCurrent;
-        allWritten = WriteRecordRow(record, now) && allWritten;
+        allWritten = thermometer.writer.WriteRow(record, now) == 0 && allWritten;
     }
     return allWritten;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/core/MonitorState.h"
+#include "monitor/core/RecordFileWriter.h"
 
 #include <ctime>
 #include <map>
@@ -29,7 +30,8 @@ public:
 private:
     struct Thermometer {
         double celsius = 0.0;
-        MonitorState record; // its own file name and row count
+        MonitorState record;     // its own file name and row count
+        RecordFileWriter writer; // its own files, never another's
     };
 
     std::mutex mutex;
