@@ -168,8 +168,9 @@ TEST_F(MainWindowDeviceTest, AnotherDeviceStartsAfreshOnEmptyAnswers) {
     ASSERT_EQ(Text(innerReadoutId), "0.50 C");
     window->deviceList->setCurrentIndex(1);
     Q_EMIT window->deviceList->activated(1);
-    Tick(readTimerId); // hands 0.5 on
-    Tick(readTimerId); // the second's first empty answer: skipped
+    window->WaitForSamplingPass(); // the selection runs on a worker
+    Tick(readTimerId);             // hands 0.5 on
+    Tick(readTimerId);             // the second's first empty answer: skipped
     EXPECT_EQ(Text(innerReadoutId), "0.50 C");
     EXPECT_FALSE(window->HasInnerTemperature());
     Tick(readTimerId); // its second in a row: 0.0 degrees

@@ -518,6 +518,7 @@ TEST_F(EmailPageTest, FaultAndBackNoticesGoOnceFromEverySendingRow) {
 
     platform->Replug(0);
     window->OnTimer(retryTimerId);
+    window->WaitForSamplingPass(); // the rediscovery runs on a worker
     ASSERT_FALSE(window->deviceMissing);
     for (int tick = 0; tick < 2 && window->innerPending; ++tick) {
         Tick(readTimerId);
