@@ -19,14 +19,15 @@ AlarmAlerts::AlarmAlerts() : programName(dialog::ProgramName()) {}
 
 AlarmAlerts::~AlarmAlerts() = default;
 
-void AlarmAlerts::HandOff(const MonitorState& monitor, const std::string& device) {
+void AlarmAlerts::HandOff(const MonitorState& monitor, const std::string& device,
+                          const std::string& port) {
     if (!monitor.innerAlarmOn) {
         // A crossing needs a band that is watched; turned on again, the alarm
         // starts from "in band". A command told of an alarm hears it end, so
         // that a siren it started does not sound on.
         if (state.Alarmed() && !monitor.extensions.alarmCommand.empty()) {
             RunCommand({false, monitor.innerCurrent, monitor.isCelsius, monitor.innerLower,
-                        monitor.innerUpper, device},
+                        monitor.innerUpper, device, port},
                        monitor.extensions.alarmCommand);
         }
         state.Reset();
@@ -44,7 +45,8 @@ void AlarmAlerts::HandOff(const MonitorState& monitor, const std::string& device
                            monitor.isCelsius,
                            monitor.innerLower,
                            monitor.innerUpper,
-                           device};
+                           device,
+                           port};
     if (settings.desktopNotify && (event.alarm || settings.backInBandNotice)) {
         Notify(event);
     }
@@ -53,9 +55,26 @@ void AlarmAlerts::HandOff(const MonitorState& monitor, const std::string& device
     }
 }
 
+void AlarmAlerts::TellCrossing(const ExtensionSettings& settings, const AlarmEvent& event,
+                               bool bandWatched) {
+    if (bandWatched && settings.desktopNotify && (event.alarm || settings.backInBandNotice)) {
+        std::unique_ptr<DesktopNotifier>& portNotifier = portNotifiers[event.port];
+        if (!portNotifier) {
+            portNotifier = MakeNotifier();
+        }
+        portNotifier->Show(
+            {NoticeSummary(event), NoticeBody(event),
+             event.alarm ? DesktopNotifier::Urgency::Critical : DesktopNotifier::Urgency::Normal});
+    }
+    if (!settings.alarmCommand.empty()) {
+        RunCommand(event, settings.alarmCommand);
+    }
+}
+
 std::unique_ptr<DesktopNotifier> AlarmAlerts::MakeNotifier() {
     return std::make_unique<DesktopNotifier>(
-        busAddress(), programName, resources::ApplicationIcon().pixmap(iconSize, iconSize).toImage(),
+        busAddress(), programName,
+        resources::ApplicationIcon().pixmap(iconSize, iconSize).toImage(),
         [this](const std::string& line) { Tell(line); });
 }
 

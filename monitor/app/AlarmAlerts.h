@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,8 +27,17 @@ public:
     ~AlarmAlerts();
 
     // One hand-off of the reading in state.innerCurrent, from the thermometer
-    // named device. With the sound alarm off nothing is followed.
-    void HandOff(const MonitorState& state, const std::string& device);
+    // named device, plugged in at port. With the sound alarm off nothing is
+    // followed.
+    void HandOff(const MonitorState& state, const std::string& device,
+                 const std::string& port = "");
+    // True while the reading handed off last stands outside the band.
+    bool Alarmed() const { return state.Alarmed(); }
+    // A crossing of another thermometer's band, followed elsewhere: its own
+    // notification (which replaces only that thermometer's) and the alarm
+    // command, as for the window's thermometer. With the band no longer
+    // watched, a clear only reaches the command.
+    void TellCrossing(const ExtensionSettings& settings, const AlarmEvent& event, bool bandWatched);
 
     // A fault beside the alarm (record rows lost or written again) as a
     // notification of its own, which the alarm's do not replace, when
@@ -81,6 +91,8 @@ private:
     std::string faultDevice;
     std::unique_ptr<DesktopNotifier> notifier;
     std::unique_ptr<DesktopNotifier> faultNotifier;
+    // The other thermometers' alarm notifications, by port.
+    std::map<std::string, std::unique_ptr<DesktopNotifier>> portNotifiers;
     // The crossing the alarm notification shows.
     std::optional<AlarmEvent> notified;
     std::unique_ptr<CommandRunner> runner;

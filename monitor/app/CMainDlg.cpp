@@ -651,12 +651,16 @@ void CMainDlg::SamplingPass() {
                                    ? fleet.ReadAlongside([this] { return ReadTemperature(true); })
                                    : ReadTemperature(true);
         bool goesOn = false;
-        const bool served = dialog::UiThread::BlockingCall([this, reading, &goesOn] {
-            goesOn = ShowReading(reading);
-            if (!goesOn) {
-                samplingBusy = false;
-            }
-        });
+        const bool served =
+            dialog::UiThread::BlockingCall([this, reading, everyThermometer, &goesOn] {
+                if (everyThermometer) {
+                    ShowFleetPass(reading);
+                }
+                goesOn = ShowReading(reading);
+                if (!goesOn) {
+                    samplingBusy = false;
+                }
+            });
         if (!served || !goesOn) {
             return;
         }
@@ -726,6 +730,22 @@ bool CMainDlg::ShowReading(double answer) {
     return true;
 }
 
+void CMainDlg::ShowFleetPass(double reading) {
+    FleetReading own{ProcessDeviceTable().SelectedIndex(), deviceList->currentText().toStdString(),
+                     SelectedPort(), reading};
+    if (ClassifyReading(reading) == ReadingKind::temperature) {
+        const double shown = DisplayTemperature(reading, isCelsius, innerCalibration);
+        own.celsius = isCelsius ? shown : FahrenheitToCelsius(shown);
+    }
+    for (const AlarmEvent& crossing : fleet.ShowPass(*this, own, recordClock())) {
+        alarmAlerts.TellCrossing(extensions, crossing, innerAlarmOn);
+    }
+}
+
+std::string CMainDlg::SelectedPort() const {
+    return ProcessDeviceTable().DevicePort(ProcessDeviceTable().SelectedIndex());
+}
+
 void CMainDlg::EnterWaitingState() {
     SetReadoutText(innerReadoutId, "Watting");
     SetReadoutText(outerReadoutId, "Watting");
@@ -742,7 +762,11 @@ void CMainDlg::EnterWaitingState() {
 std::optional<std::string> CMainDlg::HandOffReading() {
     curvePage.AddPoint(innerCurrent, outerCurrent);
     logPage.RecordSample(tableRowNumber, innerCurrent, isCelsius);
-    alarmAlerts.HandOff(*this, deviceList->currentText().toStdString());
+    const std::string port = SelectedPort();
+    alarmAlerts.HandOff(*this, deviceList->currentText().toStdString(), port);
+    if (extensions.allThermometers) {
+        fleet.OwnAlarm(port, alarmAlerts.Alarmed());
+    }
     // The outer band is kept and shown, but no outer reading is ever taken.
     const bool alarm = innerAlarmOn && IsOutsideBand(innerCurrent, innerLower, innerUpper);
     metrics.AlarmDecided(alarm);

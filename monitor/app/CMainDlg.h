@@ -193,6 +193,10 @@ private:
     // The read half's effect on the window, on the user-interface thread;
     // false when the pass ends here.
     bool ShowReading(double reading);
+    // The pass's effect on every thermometer with AllThermometers=1: the
+    // others' alarms, the metrics and the overview.
+    void ShowFleetPass(double reading);
+    std::string SelectedPort() const;
     void EnterWaitingState();
     // The hand-off half: the last reading to the chart and the table. Gives
     // the wave file to sound when the reading is outside the alarm band; the

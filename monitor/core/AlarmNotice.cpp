@@ -34,7 +34,7 @@ std::string NoticeBody(const AlarmEvent& event) {
 }
 
 std::vector<std::pair<std::string, std::string>> CommandEnvironment(const AlarmEvent& event) {
-    return {
+    std::vector<std::pair<std::string, std::string>> environment{
         {"KELVO_STATE", event.alarm ? "alarm" : "clear"},
         {"KELVO_VALUE", FormatFixed2(event.value)},
         {"KELVO_UNIT", Unit(event)},
@@ -42,6 +42,12 @@ std::vector<std::pair<std::string, std::string>> CommandEnvironment(const AlarmE
         {"KELVO_UPPER", FormatFixed2(event.upper)},
         {"KELVO_DEVICE", event.device},
     };
+    // The list text follows the order of enumeration; the port tells which
+    // thermometer it is when several are read.
+    if (!event.port.empty()) {
+        environment.emplace_back("KELVO_PORT", event.port);
+    }
+    return environment;
 }
 
 std::string NoticeSummary(const FaultEvent& event) {

@@ -14,6 +14,7 @@ struct AlarmEvent {
     double lower = 0.0;
     double upper = 0.0;
     std::string device; // as the window's device list names it
+    std::string port;   // where it is plugged in ("1-1.4"); empty when not known
 };
 
 // "Temperature alarm" or "Temperature back in band".
@@ -24,7 +25,8 @@ std::string NoticeSummary(const AlarmEvent& event);
 std::string NoticeBody(const AlarmEvent& event);
 
 // KELVO_STATE (alarm or clear), KELVO_VALUE, KELVO_UNIT (C or F),
-// KELVO_LOWER, KELVO_UPPER and KELVO_DEVICE, values with two decimals.
+// KELVO_LOWER, KELVO_UPPER, KELVO_DEVICE and, when it is known, KELVO_PORT,
+// values with two decimals.
 std::vector<std::pair<std::string, std::string>> CommandEnvironment(const AlarmEvent& event);
 
 // A fault notice, told once no temperature has come for a whole interval, or

@@ -23,6 +23,11 @@ FleetMetrics::FleetMetrics(std::shared_ptr<prometheus::Registry> registry)
                          .Name("kelvo_reading_failures_total")
                          .Help("Readings that gave no temperature, by kind")
                          .Register(*this->registry);
+    alarmFamily = &prometheus::BuildGauge()
+                       .Name("kelvo_alarm_active")
+                       .Help("1 while the last reading handed on lies outside the sound-alarm "
+                             "band, else 0")
+                       .Register(*this->registry);
 }
 
 FleetMetrics::~FleetMetrics() = default;
@@ -62,6 +67,15 @@ void FleetMetrics::ReadingTaken(const std::string& device, const std::string& po
     failureFamily->Add({{"kind", failure}, {"port", port}}).Increment();
 }
 
+void FleetMetrics::AlarmActive(const std::string& port, bool active) {
+    std::lock_guard lock(mutex);
+    Series& series = byPort[port];
+    if (series.alarm == nullptr) {
+        series.alarm = &alarmFamily->Add({{"port", port}});
+    }
+    series.alarm->Set(active ? 1 : 0);
+}
+
 void FleetMetrics::KeepOnly(const std::vector<std::string>& ports) {
     std::lock_guard lock(mutex);
     std::vector<std::string> gone;
@@ -72,6 +86,9 @@ void FleetMetrics::KeepOnly(const std::vector<std::string>& ports) {
     }
     for (const std::string& port : gone) {
         Forget(port);
+        if (byPort[port].alarm != nullptr) {
+            alarmFamily->Remove(byPort[port].alarm);
+        }
         byPort.erase(port);
     }
 }

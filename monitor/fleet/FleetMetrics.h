@@ -18,7 +18,8 @@ namespace kelvo {
 // One series per thermometer, labelled with its USB port, in the families of
 // the window's own metrics (whose series carry no port and stay as they are):
 // kelvo_temperature_celsius{device,port,probe} and
-// kelvo_reading_failures_total{kind,port}. Safe to call from any thread.
+// kelvo_reading_failures_total{kind,port}, and kelvo_alarm_active{port}. Safe to call from any
+// thread.
 class FleetMetrics {
 public:
     explicit FleetMetrics(std::shared_ptr<prometheus::Registry> registry);
@@ -31,7 +32,9 @@ public:
     // counts by its kind, and a lost thermometer has no temperature until it
     // reads again.
     void ReadingTaken(const std::string& device, const std::string& port, double reading);
-    // Thermometers at other ports are gone: their temperatures go too.
+    // The thermometer at `port` in or out of alarm.
+    void AlarmActive(const std::string& port, bool active);
+    // Thermometers at other ports are gone: their temperatures and alarms go too.
     void KeepOnly(const std::vector<std::string>& ports);
 
 private:
@@ -40,10 +43,12 @@ private:
     std::shared_ptr<prometheus::Registry> registry;
     prometheus::Family<prometheus::Gauge>* temperatureFamily = nullptr;
     prometheus::Family<prometheus::Counter>* failureFamily = nullptr;
+    prometheus::Family<prometheus::Gauge>* alarmFamily = nullptr;
     std::mutex mutex;
     struct Series {
         std::string device;
         prometheus::Gauge* temperature = nullptr;
+        prometheus::Gauge* alarm = nullptr;
     };
     std::map<std::string, Series> byPort;
 };

@@ -1,33 +1,75 @@
 #pragma once
 
+#include "monitor/fleet/FleetAlarms.h"
 #include "monitor/fleet/FleetMetrics.h"
+#include "monitor/fleet/FleetOverview.h"
 #include "monitor/fleet/FleetPass.h"
 #include "monitor/fleet/FleetRecords.h"
 
+#include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace kelvo {
 
 // Every thermometer of the device table on each read pass
 // ([Extensions] AllThermometers=1): the others are read while the window reads
-// the selected one, and each reading goes to the port-labelled metrics.
+// the selected one; then each reading goes to the port-labelled metrics, the
+// overview, the record files and, for the others, the alarm band.
 class FleetMonitor {
 public:
     FleetMonitor(DeviceTable& table, ThermometerProtocol::Pause pause,
                  std::shared_ptr<prometheus::Registry> registry);
 
-    // Runs `readOwn` (the window's reading of the selected thermometer) while
-    // the others are read, and gives back its result once all are in.
+    // On the sampling worker: runs `readOwn` (the window's reading of the
+    // selected thermometer) while the others are read, and gives back its
+    // result once all are in.
     double ReadAlongside(const std::function<double()>& readOwn);
+
+    // On the user-interface thread, once the pass's readings are in: the
+    // window's own reading (in degrees Celsius with its calibration, or a
+    // failure value) and the others' take effect. Gives the others' crossings
+    // of the window's alarm band, for the notices and the alarm command.
+    std::vector<AlarmEvent> ShowPass(const MonitorState& window, const FleetReading& own,
+                                     std::time_t now);
+    // The window's own thermometer in or out of alarm, after its hand-off.
+    void OwnAlarm(const std::string& port, bool alarmed);
+
     // The others' record rows, beside the window's own (see FleetRecords).
     bool WriteRecordRows(const MonitorState& window, std::time_t now);
+    // One row per thermometer of the last pass, the window's own among them.
+    std::vector<FleetOverviewRow> OverviewRows() const { return overview.Rows(); }
+
+    // Subscribers, called on the user-interface thread: each reading of
+    // every thermometer on each pass (the window's own with its calibration,
+    // the others as they answered), and each change of a thermometer's alarm.
+    // Added before reading starts.
+    using ReadingListener = std::function<void(const FleetReading& reading)>;
+    using AlarmListener = std::function<void(const std::string& port, bool alarmed)>;
+    void AddReadingListener(ReadingListener listener);
+    void AddAlarmListener(AlarmListener listener);
 
 private:
+    void Taken(const FleetReading& reading, std::time_t now);
+    void AlarmFollowed(const std::string& port, bool alarmed);
+
     DeviceTable& table;
     FleetPass pass;
     FleetMetrics metrics;
     FleetRecords records;
+    FleetAlarms alarms;
+    FleetOverview overview;
+    // The others' readings of the last pass, from the worker to the
+    // user-interface thread.
+    std::mutex passMutex;
+    std::vector<FleetReading> others;
+    std::map<std::string, bool> alarmedByPort;
+    std::vector<ReadingListener> readingListeners;
+    std::vector<AlarmListener> alarmListeners;
 };
 
 } // namespace kelvo

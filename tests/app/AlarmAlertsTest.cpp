@@ -8,8 +8,10 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <gmock/gmock.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -52,17 +54,17 @@ protected:
         Tick(readTimerId);
     }
 
-    // A program that appends its arguments and KELVO_ variables to a file.
-    std::string Recorder() {
+    // A program that appends its arguments and these KELVO_ variables to a file.
+    std::string Recorder(const std::string& names = "STATE|VALUE|UNIT|LOWER|UPPER|DEVICE|REASON") {
         const std::filesystem::path script = folder / "record";
-        TemporaryDirectory::WriteFile(
-            script,
-            "#!/bin/sh\n"
-            "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
-            "  env | grep -E '^KELVO_(STATE|VALUE|UNIT|LOWER|UPPER|DEVICE|REASON)=' | sort; "
-            "echo "
-            "--; } >> \"" +
-                (folder / "commands").string() + "\"\n");
+        TemporaryDirectory::WriteFile(script, "#!/bin/sh\n"
+                                              "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
+                                              "  env | grep -E '^KELVO_(" +
+                                                  names +
+                                                  ")=' | sort; "
+                                                  "echo "
+                                                  "--; } >> \"" +
+                                                  (folder / "commands").string() + "\"\n");
         chmod(script.c_str(), 0700);
         return script.string();
     }
@@ -128,6 +130,53 @@ TEST_F(AlarmAlertsTest, LeavingAndReturningNotifiesAndRunsTheCommandOnce) {
                   "KELVO_STATE=clear\nKELVO_UNIT=C\nKELVO_UPPER=30.00\nKELVO_VALUE=25.00\n--\n");
     std::lock_guard lock(linesLock);
     EXPECT_EQ(lines.size(), 2u); // one exit status per run
+}
+
+// With every thermometer read, each one leaves and re-enters the band on its
+// own, and the command learns which one by its port; the window's own
+// thermometer is told by its port too.
+TEST_F(AlarmAlertsTest, WithEveryThermometerEachOneAlarmsWithItsPort) {
+    WriteConfig("[ConfigInfo]\r\nAutoOrManual=1\r\nReadInterval=1\r\nSoundAlarmInner=1\r\n"
+                "SoundAlarmInnerLower=10\r\nSoundAlarmInnerUpper=30\r\n"
+                "EmailConfig1=\r\nEmailConfig2=\r\n[Extensions]\r\nAllThermometers=1\r\n"
+                "AlarmCommand=" +
+                Recorder("STATE|VALUE|DEVICE|PORT") + "\r\n");
+    auto thermometers = std::make_shared<SimulatedHidPlatform>();
+    thermometers->AddThermometer(ParseSimulatedReadings("20,35,25,25"));
+    thermometers->AddThermometer(ParseSimulatedReadings("20,40,err,20"));
+    StartOn(thermometers);
+    window->alarmAlerts.commandLimit = 10s;
+    window->alarmAlerts.report = [](const std::string&) {};
+    Tick(readTimerId);
+    for (int sample = 0; sample < 4; ++sample) {
+        ReadAndHandOff();
+    }
+    ASSERT_TRUE(window->alarmAlerts.WaitForCommands(10s));
+    // Each run's lines, in no particular order: the runs may overlap.
+    std::vector<std::string> runs;
+    std::istringstream text(TemporaryDirectory::ReadFile(folder / "commands"));
+    std::string run;
+    for (std::string line; std::getline(text, line);) {
+        if (line == "--") {
+            runs.push_back(run);
+            run.clear();
+        } else {
+            run += line + " ";
+        }
+    }
+    std::sort(runs.begin(), runs.end());
+    EXPECT_THAT(runs, ::testing::ElementsAre(
+                          "KELVO_DEVICE=HID Device 01 KELVO_PORT=sim-1 KELVO_STATE=alarm "
+                          "KELVO_VALUE=35.00 ",
+                          "KELVO_DEVICE=HID Device 01 KELVO_PORT=sim-1 KELVO_STATE=clear "
+                          "KELVO_VALUE=25.00 ",
+                          "KELVO_DEVICE=HID Device 02 KELVO_PORT=sim-2 KELVO_STATE=alarm "
+                          "KELVO_VALUE=40.00 ",
+                          "KELVO_DEVICE=HID Device 02 KELVO_PORT=sim-2 KELVO_STATE=clear "
+                          "KELVO_VALUE=20.00 "));
+    const std::string metrics = window->metrics.ExpositionText();
+    EXPECT_THAT(metrics, ::testing::HasSubstr("kelvo_alarm_active{port=\"sim-1\"} 0\n"));
+    EXPECT_THAT(metrics, ::testing::HasSubstr("kelvo_alarm_active{port=\"sim-2\"} 0\n"));
 }
 
 // A siren the command started must hear the end of the alarm.

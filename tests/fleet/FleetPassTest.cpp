@@ -105,8 +105,10 @@ TEST(FleetMonitorTest, TheWindowsReadingAndTheOthersShareOnePauseAndAllReachTheM
     MonitorState state;
     ThermometerProtocol window(table, state, nullptr, meeting);
 
-    EXPECT_EQ(fleet.ReadAlongside([&] { return window.ReadTemperature(true); }), 30.0);
+    const double own = fleet.ReadAlongside([&] { return window.ReadTemperature(true); });
+    EXPECT_EQ(own, 30.0);
     EXPECT_EQ(pause->Most(), 3) << "the window's reading and the others' did not overlap";
+    fleet.ShowPass(state, {2, "HID Device 03", "sim-3", own}, 0);
     const std::string text = metrics.ExpositionText();
     for (const char* series : {"{device=\"HID Device 01\",port=\"sim-1\",probe=\"inner\"} 10\n",
                                "{device=\"HID Device 02\",port=\"sim-2\",probe=\"inner\"} 20\n",
