@@ -740,10 +740,22 @@ void CMainDlg::ShowFleetPass(double reading) {
     for (const AlarmEvent& crossing : fleet.ShowPass(*this, own, recordClock())) {
         alarmAlerts.TellCrossing(extensions, crossing, innerAlarmOn);
     }
+    if (overviewWindow) {
+        overviewWindow->Show(fleet.OverviewRows(), isCelsius, innerAlarmOn);
+    }
 }
 
 std::string CMainDlg::SelectedPort() const {
     return ProcessDeviceTable().DevicePort(ProcessDeviceTable().SelectedIndex());
+}
+
+void CMainDlg::ShowThermometers() {
+    if (!overviewWindow) {
+        overviewWindow = new FleetOverviewWindow(this);
+    }
+    overviewWindow->Show(fleet.OverviewRows(), isCelsius, innerAlarmOn);
+    overviewWindow->show();
+    overviewWindow->raise();
 }
 
 void CMainDlg::EnterWaitingState() {
@@ -905,6 +917,10 @@ void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {
         CMoreSettingsDlg more(extensions, this);
         more.DoModal();
     });
+    if (extensions.allThermometers) {
+        menu.addAction(QString::fromUtf8(resources::thermometersItemText),
+                       [this] { ShowThermometers(); });
+    }
     menu.exec(event->globalPos());
 }
 

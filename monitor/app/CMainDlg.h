@@ -8,6 +8,7 @@
 #include "monitor/core/RecordFileWriter.h"
 #include "monitor/device/ThermometerProtocol.h"
 #include "monitor/fleet/FleetMonitor.h"
+#include "monitor/fleet/FleetOverviewWindow.h"
 #include "monitor/mail/CEmailPage.h"
 #include "monitor/mqtt/MqttPublisher.h"
 #include "monitor/pages/CCurvePage.h"
@@ -16,6 +17,7 @@
 #include "platform/dialog/Dialog.h"
 
 #include <QFont>
+#include <QPointer>
 
 #include <atomic>
 #include <cstdio>
@@ -138,6 +140,9 @@ public:
     AlarmAlerts alarmAlerts;
     // The other thermometers, read on each pass with AllThermometers=1.
     FleetMonitor fleet;
+    // "Thermometers...": every thermometer's row, once the user opened it.
+    void ShowThermometers();
+    QPointer<FleetOverviewWindow> overviewWindow;
 
     CCurvePage curvePage;
     CLogPage logPage;
