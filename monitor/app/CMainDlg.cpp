@@ -344,6 +344,7 @@ void CMainDlg::OnTimer(int id) {
         break;
     case retryTimerId:
         RetryDevices();
+        RefreshThermometers();
         alarmAlerts.WatchFaults(*this);
         break;
     default:
@@ -737,12 +738,32 @@ void CMainDlg::ShowFleetPass(double reading) {
         const double shown = DisplayTemperature(reading, isCelsius, innerCalibration);
         own.celsius = isCelsius ? shown : FahrenheitToCelsius(shown);
     }
-    for (const AlarmEvent& crossing : fleet.ShowPass(*this, own, recordClock())) {
+    ShowFleetChanges(fleet.ShowPass(*this, own, recordClock()));
+}
+
+void CMainDlg::ShowFleetChanges(const std::vector<AlarmEvent>& crossings) {
+    for (const AlarmEvent& crossing : crossings) {
         alarmAlerts.TellCrossing(extensions, crossing, innerAlarmOn);
     }
     if (overviewWindow) {
         overviewWindow->Show(fleet.OverviewRows(), isCelsius, innerAlarmOn);
     }
+}
+
+void CMainDlg::RefreshThermometers() {
+    // Without the key, or while waiting for a thermometer, the original's
+    // rediscovery alone finds them.
+    if (!extensions.allThermometers || deviceMissing || refreshingThermometers ||
+        !IsDlgButtonChecked(readingId)) {
+        return;
+    }
+    refreshingThermometers = true;
+    RunDeviceJob([this] { fleet.Refresh(); },
+                 [this] {
+                     refreshingThermometers = false;
+                     metrics.ThermometersListed(ProcessDeviceTable().DeviceCount());
+                     ShowFleetChanges(fleet.ShowRefresh(*this, recordClock()));
+                 });
 }
 
 std::string CMainDlg::SelectedPort() const {

@@ -201,6 +201,11 @@ private:
     // The pass's effect on every thermometer with AllThermometers=1: the
     // others' alarms, the metrics and the overview.
     void ShowFleetPass(double reading);
+    // With AllThermometers=1 while reading, each second: thermometers
+    // plugged in are read at once, those pulled out are let go.
+    void RefreshThermometers();
+    void ShowFleetChanges(const std::vector<AlarmEvent>& crossings);
+    bool refreshingThermometers = false;
     std::string SelectedPort() const;
     void EnterWaitingState();
     // The hand-off half: the last reading to the chart and the table. Gives

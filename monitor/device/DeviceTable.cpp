@@ -69,29 +69,68 @@ int DeviceTable::Enumerate() {
         if (!pinnedPort.empty() && entry.port != pinnedPort) {
             continue;
         }
-        // The first slot that is empty or already holds this thermometer.
-        int candidate = -1;
-        for (int index = 0; index < slotCount; ++index) {
-            if (slots[index].parentInstance == noDeviceInstance ||
-                slots[index].parentInstance == entry.grandparent) {
-                candidate = index;
-                break;
-            }
-        }
-        // Either the thermometer's other interface, already in the table, or
-        // a 33rd thermometer with no room left.
-        if (candidate < 0 || slots[candidate].parentInstance != noDeviceInstance) {
-            continue;
-        }
-        DeviceSlot& slot = slots[candidate];
-        if (HidOpenInterface(entry.path, slot.cmdInterface, commandUsagePage, commandUsage)) {
-            slot.parentInstance = entry.grandparent;
-            slot.inUse = true;
-            slot.port = entry.port;
-            ++deviceCount;
-        }
+        Admit(entry);
     }
     return deviceCount;
+}
+
+int DeviceTable::Admit(const HidInterfaceEntry& entry) {
+    // The first slot that is empty or already holds this thermometer.
+    int candidate = -1;
+    for (int index = 0; index < slotCount; ++index) {
+        if (slots[index].parentInstance == entry.grandparent) {
+            return -1; // its other interface, or a thermometer kept by a refresh
+        }
+        if (candidate < 0 && slots[index].parentInstance == noDeviceInstance) {
+            candidate = index;
+        }
+    }
+    // A 33rd thermometer has no room left.
+    if (candidate < 0) {
+        return -1;
+    }
+    DeviceSlot& slot = slots[candidate];
+    if (!HidOpenInterface(entry.path, slot.cmdInterface, commandUsagePage, commandUsage)) {
+        return -1;
+    }
+    slot.parentInstance = entry.grandparent;
+    slot.inUse = true;
+    slot.port = entry.port;
+    ++deviceCount;
+    return candidate;
+}
+
+std::vector<int> DeviceTable::HidRefreshDevices(const std::vector<int>& failed) {
+    std::lock_guard lock(mutex);
+    std::vector<HidInterfaceEntry> interfaces;
+    if (!platform || !platform->ListInterfaces(interfaces)) {
+        return {};
+    }
+    std::erase_if(interfaces, [this](const HidInterfaceEntry& entry) {
+        return !pinnedPort.empty() && entry.port != pinnedPort;
+    });
+    for (int index = 0; index < slotCount; ++index) {
+        DeviceSlot& slot = slots[index];
+        if (slot.parentInstance == noDeviceInstance) {
+            continue;
+        }
+        const bool listed =
+            std::any_of(interfaces.begin(), interfaces.end(), [&slot](const auto& entry) {
+                return entry.grandparent == slot.parentInstance &&
+                       entry.path == slot.cmdInterface.devicePath;
+            });
+        if (!listed || std::find(failed.begin(), failed.end(), index) != failed.end()) {
+            HidReleaseSlot(index);
+            --deviceCount;
+        }
+    }
+    std::vector<int> added;
+    for (const HidInterfaceEntry& entry : interfaces) {
+        if (const int index = Admit(entry); index >= 0) {
+            added.push_back(index);
+        }
+    }
+    return added;
 }
 
 int DeviceTable::HidSelectDevice(int index) {

@@ -66,6 +66,12 @@ public:
     void PinPort(std::string port, AbsentNotice absent);
 
     int HidEnumerateDevices();
+    // Lists the thermometers again while they are being read: those still
+    // listed keep their slot, open handle and the selection; those no longer
+    // listed, and those in slots `failed` (whose transfers failed, as after
+    // a quick replug), free their slot; new ones take the first free slots,
+    // which it gives back. A listing that fails changes nothing.
+    std::vector<int> HidRefreshDevices(const std::vector<int>& failed = {});
     int HidSelectDevice(int index);
     int HidWriteSelected(const std::uint8_t* data, std::uint8_t command, int length);
     int HidReadSelected(std::uint8_t* buffer, std::uint8_t command, int length);
@@ -91,6 +97,9 @@ private:
     void HidReleaseSlot(int index);
     void HidResetTable();
     int Enumerate();
+    // Opens the command interface of the thermometer listed as `entry` in the
+    // first slot that is free, unless it is in the table already; its slot or -1.
+    int Admit(const HidInterfaceEntry& entry);
     bool HidSendReports(InterfaceRecord& record, const std::uint8_t* data, int length, int& sent);
     bool IsReady(int index) const;
     int WriteDevice(int index, const std::uint8_t* data, std::uint8_t command, int length);

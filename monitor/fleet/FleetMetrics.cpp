@@ -64,7 +64,11 @@ void FleetMetrics::ReadingTaken(const std::string& device, const std::string& po
         failure = "no_data";
         break;
     }
-    failureFamily->Add({{"kind", failure}, {"port", port}}).Increment();
+    prometheus::Counter*& counter = byPort[port].failures[failure];
+    if (counter == nullptr) {
+        counter = &failureFamily->Add({{"kind", failure}, {"port", port}});
+    }
+    counter->Increment();
 }
 
 void FleetMetrics::AlarmActive(const std::string& port, bool active) {
@@ -86,8 +90,12 @@ void FleetMetrics::KeepOnly(const std::vector<std::string>& ports) {
     }
     for (const std::string& port : gone) {
         Forget(port);
-        if (byPort[port].alarm != nullptr) {
-            alarmFamily->Remove(byPort[port].alarm);
+        const Series& series = byPort[port];
+        if (series.alarm != nullptr) {
+            alarmFamily->Remove(series.alarm);
+        }
+        for (const auto& [kind, counter] : series.failures) {
+            failureFamily->Remove(counter);
         }
         byPort.erase(port);
     }

@@ -34,7 +34,7 @@ public:
     void ReadingTaken(const std::string& device, const std::string& port, double reading);
     // The thermometer at `port` in or out of alarm.
     void AlarmActive(const std::string& port, bool active);
-    // Thermometers at other ports are gone: their temperatures and alarms go too.
+    // Thermometers at other ports are gone, and every series of theirs with them.
     void KeepOnly(const std::vector<std::string>& ports);
 
 private:
@@ -49,6 +49,7 @@ private:
         std::string device;
         prometheus::Gauge* temperature = nullptr;
         prometheus::Gauge* alarm = nullptr;
+        std::map<std::string, prometheus::Counter*> failures; // by kind
     };
     std::map<std::string, Series> byPort;
 };

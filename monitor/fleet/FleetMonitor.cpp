@@ -1,5 +1,7 @@
 #include "monitor/fleet/FleetMonitor.h"
 
+#include "monitor/core/SamplingRules.h"
+
 #include <algorithm>
 #include <thread>
 #include <utility>
@@ -17,8 +19,47 @@ double FleetMonitor::ReadAlongside(const std::function<double()>& readOwn) {
     const double own = readOwn();
     reading.join();
     std::lock_guard lock(passMutex);
+    failedSlots.clear();
+    for (const FleetReading& other : read) {
+        if (ClassifyReading(other.celsius) == ReadingKind::failure) {
+            failedSlots.push_back(other.index);
+        }
+    }
     others = std::move(read);
     return own;
+}
+
+void FleetMonitor::Refresh() {
+    std::vector<int> failed;
+    {
+        std::lock_guard lock(passMutex);
+        failed = std::move(failedSlots);
+        failedSlots.clear();
+    }
+    // The window's own thermometer is the window's to let go.
+    std::erase(failed, table.SelectedIndex());
+    std::vector<FleetReading> read = pass.ReadSlots(table.HidRefreshDevices(failed));
+    std::lock_guard lock(passMutex);
+    arrived.insert(arrived.end(), read.begin(), read.end());
+}
+
+std::vector<AlarmEvent> FleetMonitor::ShowRefresh(const MonitorState& window, std::time_t now) {
+    std::vector<FleetReading> read;
+    {
+        std::lock_guard lock(passMutex);
+        read = std::move(arrived);
+        arrived.clear();
+    }
+    std::vector<AlarmEvent> crossings;
+    TakeOthers(read, window, now, crossings);
+    std::vector<std::string> listed;
+    for (int index = 0; index < DeviceTable::slotCount; ++index) {
+        if (std::string port = table.DevicePort(index); !port.empty()) {
+            listed.push_back(std::move(port));
+        }
+    }
+    KeepOnly(std::move(listed), table.DevicePort(table.SelectedIndex()));
+    return crossings;
 }
 
 std::vector<AlarmEvent> FleetMonitor::ShowPass(const MonitorState& window, const FleetReading& own,
@@ -35,25 +76,36 @@ std::vector<AlarmEvent> FleetMonitor::ShowPass(const MonitorState& window, const
         ports.push_back(own.port);
     }
     std::vector<AlarmEvent> crossings;
+    TakeOthers(read, window, now, crossings);
+    for (const FleetReading& other : read) {
+        ports.push_back(other.port);
+    }
+    KeepOnly(std::move(ports), own.port);
+    return crossings;
+}
+
+void FleetMonitor::TakeOthers(const std::vector<FleetReading>& read, const MonitorState& window,
+                              std::time_t now, std::vector<AlarmEvent>& crossings) {
     for (const FleetReading& other : read) {
         Taken(other, now);
         records.ReadingTaken(other.port, other.celsius);
-        ports.push_back(other.port);
         if (auto crossing = alarms.Follow(other.device, other.port, other.celsius, window)) {
             crossings.push_back(std::move(*crossing));
         }
         AlarmFollowed(other.port, alarms.Alarmed(other.port));
     }
+}
+
+void FleetMonitor::KeepOnly(std::vector<std::string> ports, const std::string& own) {
     metrics.KeepOnly(ports);
     overview.KeepOnly(ports);
     std::erase_if(alarmedByPort, [&ports](const auto& entry) {
         return std::find(ports.begin(), ports.end(), entry.first) == ports.end();
     });
     // The window's own thermometer records and alarms where it always did.
-    std::erase(ports, own.port);
+    std::erase(ports, own);
     records.KeepOnly(ports);
     alarms.KeepOnly(ports);
-    return crossings;
 }
 
 void FleetMonitor::OwnAlarm(const std::string& port, bool alarmed) {

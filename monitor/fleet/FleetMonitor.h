@@ -36,6 +36,15 @@ public:
     // of the window's alarm band, for the notices and the alarm command.
     std::vector<AlarmEvent> ShowPass(const MonitorState& window, const FleetReading& own,
                                      std::time_t now);
+    // On a worker, between passes: thermometers plugged in since are listed
+    // and read at once, those pulled out (or whose transfers failed on the
+    // last pass) are let go; the others keep their slots and are not touched.
+    void Refresh();
+    // On the user-interface thread after Refresh: the new readings take
+    // effect and the thermometers let go leave the metrics, the overview,
+    // the alarms and the record files. Gives the crossings, as ShowPass.
+    std::vector<AlarmEvent> ShowRefresh(const MonitorState& window, std::time_t now);
+
     // The window's own thermometer in or out of alarm, after its hand-off.
     void OwnAlarm(const std::string& port, bool alarmed);
 
@@ -55,6 +64,12 @@ public:
 
 private:
     void Taken(const FleetReading& reading, std::time_t now);
+    // The others' readings: each taken, recorded and followed against the band.
+    void TakeOthers(const std::vector<FleetReading>& read, const MonitorState& window,
+                    std::time_t now, std::vector<AlarmEvent>& crossings);
+    // Only thermometers at these ports are kept; `own` records and alarms
+    // with the window.
+    void KeepOnly(std::vector<std::string> ports, const std::string& own);
     void AlarmFollowed(const std::string& port, bool alarmed);
 
     DeviceTable& table;
@@ -67,6 +82,8 @@ private:
     // user-interface thread.
     std::mutex passMutex;
     std::vector<FleetReading> others;
+    std::vector<int> failedSlots;      // of the last pass, let go at the next refresh
+    std::vector<FleetReading> arrived; // read by the last refresh
     std::map<std::string, bool> alarmedByPort;
     std::vector<ReadingListener> readingListeners;
     std::vector<AlarmListener> alarmListeners;

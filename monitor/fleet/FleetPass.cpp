@@ -16,6 +16,20 @@ std::vector<FleetReading> FleetPass::ReadAll(int except) {
             readings.push_back({index, DeviceListText(index), std::move(port), 0.0});
         }
     }
+    return Read(std::move(readings));
+}
+
+std::vector<FleetReading> FleetPass::ReadSlots(const std::vector<int>& indices) {
+    std::vector<FleetReading> readings;
+    for (const int index : indices) {
+        if (table.HidIsDeviceReady(index) == 1) {
+            readings.push_back({index, DeviceListText(index), table.DevicePort(index), 0.0});
+        }
+    }
+    return Read(std::move(readings));
+}
+
+std::vector<FleetReading> FleetPass::Read(std::vector<FleetReading> readings) {
     std::vector<std::thread> exchanges;
     exchanges.reserve(readings.size());
     for (FleetReading& reading : readings) {

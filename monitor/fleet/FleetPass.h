@@ -27,8 +27,12 @@ public:
     // One reading per listed thermometer but the one in slot `except` (the
     // window reads that one itself; -1 for none), in slot order.
     std::vector<FleetReading> ReadAll(int except = -1);
+    // One reading of each ready thermometer in these slots.
+    std::vector<FleetReading> ReadSlots(const std::vector<int>& indices);
 
 private:
+    std::vector<FleetReading> Read(std::vector<FleetReading> readings);
+
     DeviceTable& table;
     MonitorState unused; // the protocol's configuration fields; a reading touches none
     ThermometerProtocol protocol;

@@ -3,6 +3,7 @@
 #include "tests/support/UtcTimeZone.h"
 
 #include <QTableView>
+#include <gmock/gmock.h>
 
 namespace kelvo {
 namespace {
@@ -52,6 +53,47 @@ TEST_F(FleetOverviewWindowTest, OneRowPerThermometerUpdatedOnEveryPass) {
     EXPECT_EQ(Row(0), "HID Device 01|sim-1|22.50 C|20.50 C|22.50 C|in band|2023-11-14 22:14:20|");
     EXPECT_EQ(Row(1), "HID Device 02|sim-2|31.00 C|31.00 C|31.00 C|ALARM|2023-11-14 22:13:20|")
         << "a sensor error keeps the last good reading and its time";
+}
+
+// A thermometer pulled out leaves the overview and the metrics at the next
+// second's refresh; one plugged in is read at once; the others read on.
+TEST_F(FleetOverviewWindowTest, ThermometersComeAndGoWhileTheOthersReadOn) {
+    WriteConfig("[ConfigInfo]\r\nAutoOrManual=1\r\nReadInterval=1\r\n"
+                "[Extensions]\r\nAllThermometers=1\r\n");
+    auto thermometers = std::make_shared<SimulatedHidPlatform>();
+    for (const char* readings : {"20", "21", "22"}) {
+        thermometers->AddThermometer(ParseSimulatedReadings(readings));
+    }
+    StartOn(thermometers);
+    Tick(readTimerId);
+    Tick(readTimerId); // read
+    window->ShowThermometers();
+    ASSERT_EQ(window->overviewWindow->Model().rowCount(), 3);
+
+    platform->Unplug(2);
+    Tick(readTimerId); // hand-off
+    Tick(readTimerId); // read: the pulled-out one fails
+    Tick(retryTimerId);
+    ASSERT_EQ(window->overviewWindow->Model().rowCount(), 2);
+    EXPECT_EQ(Cell(1, OverviewColumn::port), "sim-2");
+    EXPECT_THAT(window->metrics.ExpositionText(), ::testing::Not(::testing::HasSubstr("sim-3")));
+    EXPECT_THAT(window->metrics.ExpositionText(), ::testing::HasSubstr("kelvo_thermometers 2\n"));
+
+    const int secondRead = Readings(1);
+    const int added = platform->AddThermometer(ParseSimulatedReadings("30"));
+    Tick(retryTimerId);
+    EXPECT_EQ(Readings(added), 1) << "read at once, before the next pass";
+    ASSERT_EQ(window->overviewWindow->Model().rowCount(), 3);
+    EXPECT_EQ(Cell(2, OverviewColumn::port), "sim-4");
+    EXPECT_EQ(Cell(2, OverviewColumn::reading), "30.00 C");
+    EXPECT_THAT(window->metrics.ExpositionText(),
+                ::testing::HasSubstr("port=\"sim-4\",probe=\"inner\"} 30\n"));
+
+    Tick(readTimerId);
+    Tick(readTimerId); // read
+    EXPECT_EQ(Readings(1), secondRead + 1);
+    EXPECT_EQ(Readings(added), 2);
+    EXPECT_EQ(Text(innerReadoutId), "20.00 C") << "the window's own thermometer reads on";
 }
 
 } // namespace

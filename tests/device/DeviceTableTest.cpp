@@ -131,6 +131,42 @@ TEST_F(DeviceTableTest, ReEnumerationClosesEveryOldHandleExactlyOnce) {
     EXPECT_EQ(table.HidEnumerateDevices(), 0);
 }
 
+// Read while they are listed again: the ones still there keep their slot
+// and handle, a pulled-out one (or one whose transfers failed) frees its
+// slot, and a new one takes the first free slot.
+TEST_F(DeviceTableTest, ARefreshTouchesOnlyTheThermometersThatCameOrWent) {
+    for (int number = 0; number < 4; ++number) {
+        simulated->AddThermometer();
+    }
+    ASSERT_EQ(table.HidEnumerateDevices(), 4);
+    table.HidSelectDevice(2);
+    const HidHandle kept = table.Slot(2).cmdInterface.handle;
+
+    simulated->Unplug(1);
+    EXPECT_THAT(table.HidRefreshDevices(), ::testing::IsEmpty());
+    EXPECT_EQ(table.DeviceCount(), 3);
+    EXPECT_EQ(table.DevicePort(1), "");
+    EXPECT_EQ(table.Slot(2).cmdInterface.handle, kept);
+    EXPECT_EQ(table.SelectedIndex(), 2);
+
+    const int fifth = simulated->AddThermometer();
+    EXPECT_THAT(table.HidRefreshDevices(), ::testing::ElementsAre(1));
+    EXPECT_EQ(table.DevicePort(1), "sim-" + std::to_string(fifth + 1));
+    EXPECT_EQ(table.DeviceCount(), 4);
+
+    // Pulled out and back between two refreshes: its old handle is dead, and
+    // only its failed transfers tell.
+    simulated->Unplug(3);
+    simulated->Replug(3);
+    const HidHandle dead = table.Slot(3).cmdInterface.handle;
+    EXPECT_THAT(table.HidRefreshDevices({3}), ::testing::ElementsAre(3));
+    EXPECT_NE(table.Slot(3).cmdInterface.handle, dead);
+    EXPECT_EQ(table.DevicePort(3), "sim-4");
+    EXPECT_EQ(table.Slot(2).cmdInterface.handle, kept);
+    EXPECT_EQ(recording->OpenHandles().size(), 4u);
+    EXPECT_THAT(recording->BadCloses(), ::testing::IsEmpty());
+}
+
 struct FramingCase {
     std::uint16_t reportLength;
     int length;
