@@ -1,5 +1,7 @@
 #include "monitor/device/HidrawPlatform.h"
+#include "monitor/core/MonitorMetrics.h"
 #include "monitor/device/ThermometerProtocol.h"
+#include "monitor/fleet/FleetMonitor.h"
 #include "monitor/fleet/FleetPass.h"
 #include "tests/device/FakeHidrawServer.h"
 
@@ -293,6 +295,67 @@ TEST_F(HidrawEndToEndTest, EveryThermometerIsReadByItsPortAndOnePulledOutLeavesT
 
 // Each transfer to a wedged thermometer fails after the time-out: the command
 // goes nowhere, the check keeps the offsets, and nothing retries on its own.
+// Three thermometers read pass by pass as the window reads them, one pulled
+// out mid-run: it leaves at the next refresh, and the other two never miss
+// a reading.
+TEST_F(HidrawEndToEndTest, ThreeThermometersReadOnWhenOneIsPulledOutMidRun) {
+    tree.AddNode("hidraw5", "1-4", 0, thermometerId);
+    tree.AddNode("hidraw6", "1-4", 1, thermometerId);
+    server.reset();
+    auto thermometerC = std::make_shared<SimulatedThermometer>(ParseSimulatedReadings("30.5"));
+    std::map<std::string, FakeHidrawNode> nodes;
+    nodes["hidraw0"] = {otherDescriptor, 0x1130, 0x660C, nullptr};
+    nodes["hidraw1"] = {commandDescriptor, 0x1130, 0x660C, thermometerA};
+    nodes["hidraw2"] = {keyboardDescriptor, 0x046D, 0xC31C, nullptr};
+    nodes["hidraw4"] = {otherDescriptor, 0x1130, 0x660C, nullptr};
+    nodes["hidraw10"] = {commandDescriptor, 0x1130, 0x660C, thermometerB};
+    nodes["hidraw5"] = {otherDescriptor, 0x1130, 0x660C, nullptr};
+    nodes["hidraw6"] = {commandDescriptor, 0x1130, 0x660C, thermometerC};
+    server = std::make_unique<FakeHidrawServer>(tree.Dev(), std::move(nodes));
+    ASSERT_EQ(server->Error(), "");
+    ASSERT_EQ(table.HidEnumerateDevices(), 3);
+    table.HidSelectDevice(0);
+
+    MonitorMetrics metrics("1.0");
+    FleetMonitor fleet(
+        table, [](std::chrono::milliseconds) {}, metrics.Registry());
+    // Both of B's readings, "-25,err", count as read: a sensor error is an answer.
+    std::map<std::string, int> answered;
+    fleet.AddReadingListener([&answered](const FleetReading& reading) {
+        if (reading.celsius != TEMP_WRITE_FAILED && reading.celsius != TEMP_READ_FAILED) {
+            ++answered[reading.port];
+        }
+    });
+    const auto pass = [&] {
+        const double own = fleet.ReadAlongside([&] { return protocol.ReadTemperature(true); });
+        fleet.ShowPass(state, {0, "HID Device 01", "1-1", own}, 0);
+        fleet.Refresh();
+        fleet.ShowRefresh(state, 0);
+    };
+    pass();
+    pass();
+    EXPECT_THAT(metrics.ExpositionText(),
+                ::testing::HasSubstr("{device=\"HID Device 02\",port=\"1-4\",probe=\"inner\"} "
+                                     "30.5\n"));
+
+    tree.RemoveNode("hidraw5");
+    tree.RemoveNode("hidraw6");
+    server->SetGone("hidraw6", true);
+    pass();
+    pass();
+    const std::vector<FleetOverviewRow> rows = fleet.OverviewRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].port, "1-1");
+    EXPECT_EQ(rows[1].port, "1-2");
+    EXPECT_EQ(table.DeviceCount(), 2);
+    EXPECT_THAT(metrics.ExpositionText(), ::testing::Not(::testing::HasSubstr("1-4")));
+    EXPECT_EQ(answered["1-1"], 4);
+    EXPECT_EQ(answered["1-2"], 4);
+    EXPECT_EQ(answered["1-4"], 2);
+    EXPECT_EQ(server->MalformedFrames("hidraw1"), 0);
+    EXPECT_EQ(server->MalformedFrames("hidraw10"), 0);
+}
+
 TEST_F(HidrawEndToEndTest, AWedgedThermometerFailsEachTransferAfterTheTimeOutAndAnswersAgain) {
     ASSERT_EQ(table.HidEnumerateDevices(), 2);
     table.HidSelectDevice(0);
