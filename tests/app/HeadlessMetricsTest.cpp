@@ -49,6 +49,32 @@ std::string Query(int port, const std::string& encodedQuery) {
     return answer && answer->status == 200 ? answer->body : std::string();
 }
 
+// A real Prometheus server on loopback port `port`, scraping `target` every
+// second, its configuration and data in `folder`.
+class ScrapingServer {
+public:
+    ScrapingServer(const std::filesystem::path& folder, const std::string& target, int port)
+        : process(Arguments(folder, target, port), folder, {}, folder / "prometheus.log") {}
+
+    std::string Output(const std::filesystem::path& folder) const {
+        return TemporaryDirectory::ReadFile(folder / "prometheus.log");
+    }
+    ChildProcess process;
+
+private:
+    static std::vector<std::string> Arguments(const std::filesystem::path& folder,
+                                              const std::string& target, int port) {
+        TemporaryDirectory::WriteFile(folder / "prometheus.yml",
+                                      "global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
+                                      "scrape_configs:\n  - job_name: kelvomon\n"
+                                      "    static_configs:\n      - targets: ['" +
+                                          target + "']\n");
+        return {PROMETHEUS_PATH, "--config.file=" + (folder / "prometheus.yml").string(),
+                "--storage.tsdb.path=" + (folder / "data").string(),
+                "--web.listen-address=127.0.0.1:" + std::to_string(port)};
+    }
+};
+
 TEST(PrometheusScrape, ServerQueryReturnsTheSimulatedReadingFailuresAndAlarm) {
     ASSERT_TRUE(std::filesystem::exists(PROMETHEUS_PATH))
         << "Debian's prometheus is installed by scripts/install-deps";
@@ -71,11 +97,6 @@ TEST(PrometheusScrape, ServerQueryReturnsTheSimulatedReadingFailuresAndAlarm) {
                                   "SoundAlarmInnerFile=missing.wav\n"
                                   "[Extensions]\nMetricsListen=" +
                                       target + "\n");
-    TemporaryDirectory::WriteFile(folder / "prometheus.yml",
-                                  "global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
-                                  "scrape_configs:\n  - job_name: kelvomon\n"
-                                  "    static_configs:\n      - targets: ['" +
-                                      target + "']\n");
 
     ChildProcess monitor({KELVOMON_PATH}, monitorFolder,
                          {{"QT_QPA_PLATFORM", "offscreen"},
@@ -94,10 +115,7 @@ TEST(PrometheusScrape, ServerQueryReturnsTheSimulatedReadingFailuresAndAlarm) {
         << "the monitor serves no reading; its output:\n"
         << TemporaryDirectory::ReadFile(folder / "monitor.log");
 
-    ChildProcess server({PROMETHEUS_PATH, "--config.file=" + (folder / "prometheus.yml").string(),
-                         "--storage.tsdb.path=" + data.string(),
-                         "--web.listen-address=127.0.0.1:" + std::to_string(serverPort)},
-                        folder.Path(), {}, folder / "prometheus.log");
+    ScrapingServer server(folder.Path(), target, serverPort);
     std::string temperature;
     const bool scraped = WaitFor(
         [&] {
@@ -105,8 +123,7 @@ TEST(PrometheusScrape, ServerQueryReturnsTheSimulatedReadingFailuresAndAlarm) {
             return temperature.find(R"(,"23.5"])") != std::string::npos;
         },
         90s);
-    EXPECT_TRUE(scraped) << temperature << "\nserver output:\n"
-                         << TemporaryDirectory::ReadFile(folder / "prometheus.log");
+    EXPECT_TRUE(scraped) << temperature << "\nserver output:\n" << server.Output(folder.Path());
     if (scraped) {
         EXPECT_THAT(temperature, HasSubstr(R"("device":"HID Device 01")"));
         EXPECT_THAT(temperature, HasSubstr(R"("probe":"inner")"));
@@ -131,10 +148,72 @@ TEST(PrometheusScrape, ServerQueryReturnsTheSimulatedReadingFailuresAndAlarm) {
     }
     EXPECT_TRUE(monitor.Running()) << "the monitor went on while it was scraped";
 
-    EXPECT_EQ(server.Stop(), 0);
+    EXPECT_EQ(server.process.Stop(), 0);
     EXPECT_EQ(monitor.Stop(), 0);
     std::filesystem::remove_all(data);
     EXPECT_FALSE(std::filesystem::exists(data));
+}
+
+// AllThermometers=1: each thermometer's temperature and alarm, under its
+// port, read back from the server.
+TEST(PrometheusScrape, ServerQueryReturnsEachThermometersSeriesByItsPort) {
+    ASSERT_TRUE(std::filesystem::exists(PROMETHEUS_PATH))
+        << "Debian's prometheus is installed by scripts/install-deps";
+    TemporaryDirectory folder;
+    const std::filesystem::path monitorFolder = folder / "monitor";
+    std::filesystem::create_directories(monitorFolder);
+    std::filesystem::copy_file(PLOTRA_PATH, monitorFolder / "Plotra5.ocx");
+    const int metricsPort = kelvo::test::FreeLoopbackPort();
+    const int serverPort = kelvo::test::FreeLoopbackPort();
+    ASSERT_GT(metricsPort, 0);
+    ASSERT_GT(serverPort, 0);
+    ASSERT_NE(metricsPort, serverPort);
+    const std::string target = "127.0.0.1:" + std::to_string(metricsPort);
+    // The second thermometer stands above the band; the first inside it.
+    TemporaryDirectory::WriteFile(monitorFolder / "Config.ini",
+                                  "[ConfigInfo]\nReadInterval=1\nAutoOrManual=1\nUnit=C\n"
+                                  "SoundAlarmInner=1\nSoundAlarmInnerLower=10.00\n"
+                                  "SoundAlarmInnerUpper=20.00\n"
+                                  "[Extensions]\nAllThermometers=1\nMetricsListen=" +
+                                      target + "\n");
+    ChildProcess monitor({KELVOMON_PATH}, monitorFolder,
+                         {{"QT_QPA_PLATFORM", "offscreen"},
+                          {"KELVOMON_SIMULATE", "2"},
+                          {"KELVOMON_SIM_TEMPS", "15.5"},
+                          {"KELVOMON_SIM_TEMPS_2", "31.25"},
+                          {"KELVO_REGISTRY", (folder / "registry.ini").string()},
+                          {"HOME", folder.Path().string()},
+                          {"TSAN_OPTIONS", MonitorSanitizerOptions()}},
+                         folder / "monitor.log");
+    ScrapingServer server(folder.Path(), target, serverPort);
+
+    // kelvo_temperature_celsius{port=~"sim-.*"}
+    std::string temperatures;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            temperatures = Query(serverPort, "kelvo_temperature_celsius%7Bport%3D~%22sim-.*%22%7D");
+            return temperatures.find(R"(,"15.5"])") != std::string::npos &&
+                   temperatures.find(R"(,"31.25"])") != std::string::npos;
+        },
+        90s))
+        << temperatures << "\nserver output:\n"
+        << server.Output(folder.Path()) << "\nmonitor output:\n"
+        << TemporaryDirectory::ReadFile(folder / "monitor.log");
+    EXPECT_THAT(temperatures, HasSubstr(R"("port":"sim-1")"));
+    EXPECT_THAT(temperatures, HasSubstr(R"("device":"HID Device 02")"));
+    EXPECT_THAT(temperatures, HasSubstr(R"("port":"sim-2")"));
+    // kelvo_alarm_active{port="sim-2"} == 1
+    std::string alarm;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            alarm = Query(serverPort, "kelvo_alarm_active%7Bport%3D%22sim-2%22%7D%20%3D%3D%201");
+            return alarm.find(R"("port":"sim-2")") != std::string::npos;
+        },
+        30s))
+        << alarm;
+
+    EXPECT_EQ(server.process.Stop(), 0);
+    EXPECT_EQ(monitor.Stop(), 0);
 }
 
 TEST(HeadlessMonitor, TakenPortIsReportedAndTheMonitorStillEndsWhenTold) {
