@@ -620,6 +620,9 @@ void CMainDlg::RunDeviceJob(std::function<void()> exchange, std::function<void()
 
 void CMainDlg::StartSamplingPass() {
     if (samplingBusy) {
+        // A pass due while the thermometers are looked at again follows
+        // that look at once, so that their readings keep their pace.
+        passAfterRefresh = refreshingThermometers;
         return;
     }
     samplingBusy = true;
@@ -763,6 +766,15 @@ void CMainDlg::RefreshThermometers() {
                      refreshingThermometers = false;
                      metrics.ThermometersListed(ProcessDeviceTable().DeviceCount());
                      ShowFleetChanges(fleet.ShowRefresh(*this, recordClock()));
+                     if (passAfterRefresh) {
+                         passAfterRefresh = false;
+                         // Once this job's busy mark is gone.
+                         QTimer::singleShot(0, this, [this] {
+                             if (IsDlgButtonChecked(readingId) && !deviceMissing) {
+                                 StartSamplingPass();
+                             }
+                         });
+                     }
                  });
 }
 

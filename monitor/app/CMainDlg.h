@@ -206,6 +206,7 @@ private:
     void RefreshThermometers();
     void ShowFleetChanges(const std::vector<AlarmEvent>& crossings);
     bool refreshingThermometers = false;
+    bool passAfterRefresh = false;
     std::string SelectedPort() const;
     void EnterWaitingState();
     // The hand-off half: the last reading to the chart and the table. Gives

@@ -81,7 +81,15 @@ TEST_F(FleetOverviewWindowTest, ThermometersComeAndGoWhileTheOthersReadOn) {
 
     const int secondRead = Readings(1);
     const int added = platform->AddThermometer(ParseSimulatedReadings("30"));
-    Tick(retryTimerId);
+    // The hand-off falls due while the new one is being read: it follows.
+    pause.Hold();
+    window->OnTimer(retryTimerId);
+    ASSERT_TRUE(pause.WaitUntilReached());
+    window->OnTimer(readTimerId);
+    pause.Release();
+    window->WaitForSamplingPass();
+    QCoreApplication::processEvents();
+    window->WaitForSamplingPass();
     EXPECT_EQ(Readings(added), 1) << "read at once, before the next pass";
     ASSERT_EQ(window->overviewWindow->Model().rowCount(), 3);
     EXPECT_EQ(Cell(2, OverviewColumn::port), "sim-4");
@@ -89,7 +97,6 @@ TEST_F(FleetOverviewWindowTest, ThermometersComeAndGoWhileTheOthersReadOn) {
     EXPECT_THAT(window->metrics.ExpositionText(),
                 ::testing::HasSubstr("port=\"sim-4\",probe=\"inner\"} 30\n"));
 
-    Tick(readTimerId);
     Tick(readTimerId); // read
     EXPECT_EQ(Readings(1), secondRead + 1);
     EXPECT_EQ(Readings(added), 2);
