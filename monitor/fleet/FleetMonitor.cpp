@@ -97,6 +97,14 @@ void FleetMonitor::TakeOthers(const std::vector<FleetReading>& read, const Monit
 }
 
 void FleetMonitor::KeepOnly(std::vector<std::string> ports, const std::string& own) {
+    for (const FleetOverviewRow& row : overview.Rows()) {
+        if (std::find(ports.begin(), ports.end(), row.port) != ports.end()) {
+            continue;
+        }
+        for (const GoneListener& listener : goneListeners) {
+            listener(row.port);
+        }
+    }
     metrics.KeepOnly(ports);
     overview.KeepOnly(ports);
     std::erase_if(alarmedByPort, [&ports](const auto& entry) {
@@ -145,6 +153,10 @@ void FleetMonitor::AddReadingListener(ReadingListener listener) {
 
 void FleetMonitor::AddAlarmListener(AlarmListener listener) {
     alarmListeners.push_back(std::move(listener));
+}
+
+void FleetMonitor::AddGoneListener(GoneListener listener) {
+    goneListeners.push_back(std::move(listener));
 }
 
 } // namespace kelvo

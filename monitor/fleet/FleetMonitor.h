@@ -55,12 +55,15 @@ public:
 
     // Subscribers, called on the user-interface thread: each reading of
     // every thermometer on each pass (the window's own with its calibration,
-    // the others as they answered), and each change of a thermometer's alarm.
-    // Added before reading starts.
+    // the others as they answered), a thermometer's first alarm state and
+    // each change of it, and each thermometer no longer read (pulled out, or
+    // no longer listed). Added before reading starts.
     using ReadingListener = std::function<void(const FleetReading& reading)>;
     using AlarmListener = std::function<void(const std::string& port, bool alarmed)>;
+    using GoneListener = std::function<void(const std::string& port)>;
     void AddReadingListener(ReadingListener listener);
     void AddAlarmListener(AlarmListener listener);
+    void AddGoneListener(GoneListener listener);
 
 private:
     void Taken(const FleetReading& reading, std::time_t now);
@@ -87,6 +90,7 @@ private:
     std::map<std::string, bool> alarmedByPort;
     std::vector<ReadingListener> readingListeners;
     std::vector<AlarmListener> alarmListeners;
+    std::vector<GoneListener> goneListeners;
 };
 
 } // namespace kelvo

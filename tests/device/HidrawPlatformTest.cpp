@@ -326,6 +326,8 @@ TEST_F(HidrawEndToEndTest, ThreeThermometersReadOnWhenOneIsPulledOutMidRun) {
             ++answered[reading.port];
         }
     });
+    std::vector<std::string> gone;
+    fleet.AddGoneListener([&gone](const std::string& port) { gone.push_back(port); });
     const auto pass = [&] {
         const double own = fleet.ReadAlongside([&] { return protocol.ReadTemperature(true); });
         fleet.ShowPass(state, {0, "HID Device 01", "1-1", own}, 0);
@@ -352,6 +354,7 @@ TEST_F(HidrawEndToEndTest, ThreeThermometersReadOnWhenOneIsPulledOutMidRun) {
     EXPECT_EQ(answered["1-1"], 4);
     EXPECT_EQ(answered["1-2"], 4);
     EXPECT_EQ(answered["1-4"], 2);
+    EXPECT_THAT(gone, ::testing::ElementsAre("1-4"));
     EXPECT_EQ(server->MalformedFrames("hidraw1"), 0);
     EXPECT_EQ(server->MalformedFrames("hidraw10"), 0);
 }
