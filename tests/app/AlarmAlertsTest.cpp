@@ -133,18 +133,21 @@ TEST_F(AlarmAlertsTest, LeavingAndReturningNotifiesAndRunsTheCommandOnce) {
 }
 
 // With every thermometer read, each one leaves and re-enters the band on its
-// own, and the command learns which one by its port; the window's own
-// thermometer is told by its port too.
+// own, in a notification of its own, and the command learns which one by its
+// port; the window's own thermometer is told by its port too.
 TEST_F(AlarmAlertsTest, WithEveryThermometerEachOneAlarmsWithItsPort) {
+    KELVO_SKIP_QT_DBUS_UNDER_TSAN();
+    ASSERT_NE(bus->Address(), "") << "no private bus";
     WriteConfig("[ConfigInfo]\r\nAutoOrManual=1\r\nReadInterval=1\r\nSoundAlarmInner=1\r\n"
                 "SoundAlarmInnerLower=10\r\nSoundAlarmInnerUpper=30\r\n"
                 "EmailConfig1=\r\nEmailConfig2=\r\n[Extensions]\r\nAllThermometers=1\r\n"
-                "AlarmCommand=" +
+                "DesktopNotify=1\r\nBackInBandNotice=1\r\nAlarmCommand=" +
                 Recorder("STATE|VALUE|DEVICE|PORT") + "\r\n");
     auto thermometers = std::make_shared<SimulatedHidPlatform>();
     thermometers->AddThermometer(ParseSimulatedReadings("20,35,25,25"));
     thermometers->AddThermometer(ParseSimulatedReadings("20,40,err,20"));
     StartOn(thermometers);
+    window->alarmAlerts.busAddress = [this] { return bus->Address(); };
     window->alarmAlerts.commandLimit = 10s;
     window->alarmAlerts.report = [](const std::string&) {};
     Tick(readTimerId);
@@ -174,6 +177,21 @@ TEST_F(AlarmAlertsTest, WithEveryThermometerEachOneAlarmsWithItsPort) {
                           "KELVO_VALUE=40.00 ",
                           "KELVO_DEVICE=HID Device 02 KELVO_PORT=sim-2 KELVO_STATE=clear "
                           "KELVO_VALUE=20.00 "));
+    // Each thermometer's clear replaces its own alarm's notification.
+    std::map<std::string, QJsonObject> byBody;
+    for (const QJsonObject& call : Notifications(4)) {
+        byBody[call["body"].toString().toStdString()] = call;
+    }
+    ASSERT_EQ(byBody.size(), 4u);
+    const QJsonObject& otherAlarm =
+        byBody["HID Device 02: 40.00 C is above the alarm band 10.00 to 30.00 C"];
+    const QJsonObject& otherClear =
+        byBody["HID Device 02: 20.00 C is back in the alarm band 10.00 to 30.00 C"];
+    const QJsonObject& ownAlarm =
+        byBody["HID Device 01: 35.00 C is above the alarm band 10.00 to 30.00 C"];
+    EXPECT_EQ(otherAlarm["summary"].toString(), "Temperature alarm");
+    EXPECT_EQ(otherClear["replaces_id"].toInt(), otherAlarm["id"].toInt());
+    EXPECT_NE(otherAlarm["id"].toInt(), ownAlarm["id"].toInt());
     const std::string metrics = window->metrics.ExpositionText();
     EXPECT_THAT(metrics, ::testing::HasSubstr("kelvo_alarm_active{port=\"sim-1\"} 0\n"));
     EXPECT_THAT(metrics, ::testing::HasSubstr("kelvo_alarm_active{port=\"sim-2\"} 0\n"));
