@@ -74,14 +74,14 @@ int DeviceTable::Enumerate() {
     return deviceCount;
 }
 
-int DeviceTable::Admit(const HidInterfaceEntry& entry) {
+int DeviceTable::Admit(const HidInterfaceEntry& entry, int kept) {
     // The first slot that is empty or already holds this thermometer.
     int candidate = -1;
     for (int index = 0; index < slotCount; ++index) {
         if (slots[index].parentInstance == entry.grandparent) {
             return -1; // its other interface, or a thermometer kept by a refresh
         }
-        if (candidate < 0 && slots[index].parentInstance == noDeviceInstance) {
+        if (candidate < 0 && index != kept && slots[index].parentInstance == noDeviceInstance) {
             candidate = index;
         }
     }
@@ -126,7 +126,7 @@ std::vector<int> DeviceTable::HidRefreshDevices(const std::vector<int>& failed) 
     }
     std::vector<int> added;
     for (const HidInterfaceEntry& entry : interfaces) {
-        if (const int index = Admit(entry); index >= 0) {
+        if (const int index = Admit(entry, selectedIndex); index >= 0) {
             added.push_back(index);
         }
     }

@@ -70,7 +70,9 @@ public:
     // listed keep their slot, open handle and the selection; those no longer
     // listed, and those in slots `failed` (whose transfers failed, as after
     // a quick replug), free their slot; new ones take the first free slots,
-    // which it gives back. A listing that fails changes nothing.
+    // which it gives back. The selected slot, once freed, stays empty: its
+    // reader must not find another thermometer there. A listing that fails
+    // changes nothing.
     std::vector<int> HidRefreshDevices(const std::vector<int>& failed = {});
     int HidSelectDevice(int index);
     int HidWriteSelected(const std::uint8_t* data, std::uint8_t command, int length);
@@ -98,8 +100,9 @@ private:
     void HidResetTable();
     int Enumerate();
     // Opens the command interface of the thermometer listed as `entry` in the
-    // first slot that is free, unless it is in the table already; its slot or -1.
-    int Admit(const HidInterfaceEntry& entry);
+    // first slot that is free but `kept`, unless it is in the table already;
+    // its slot or -1.
+    int Admit(const HidInterfaceEntry& entry, int kept = -1);
     bool HidSendReports(InterfaceRecord& record, const std::uint8_t* data, int length, int& sent);
     bool IsReady(int index) const;
     int WriteDevice(int index, const std::uint8_t* data, std::uint8_t command, int length);

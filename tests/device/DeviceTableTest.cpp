@@ -165,6 +165,14 @@ TEST_F(DeviceTableTest, ARefreshTouchesOnlyTheThermometersThatCameOrWent) {
     EXPECT_EQ(table.Slot(2).cmdInterface.handle, kept);
     EXPECT_EQ(recording->OpenHandles().size(), 4u);
     EXPECT_THAT(recording->BadCloses(), ::testing::IsEmpty());
+
+    // The selected one pulled out: its slot stays empty, so that the window
+    // finds it gone instead of reading a newcomer in its place.
+    simulated->Unplug(2);
+    simulated->AddThermometer();
+    EXPECT_THAT(table.HidRefreshDevices(), ::testing::ElementsAre(4));
+    EXPECT_EQ(table.DevicePort(2), "");
+    EXPECT_EQ(table.HidIsDeviceReady(2), 0);
 }
 
 struct FramingCase {
