@@ -103,5 +103,37 @@ TEST_F(FleetOverviewWindowTest, ThermometersComeAndGoWhileTheOthersReadOn) {
     EXPECT_EQ(Text(innerReadoutId), "20.00 C") << "the window's own thermometer reads on";
 }
 
+// The picked thermometer pulled out: the window waits and finds thermometers
+// again as it always did, and the others are read on from the next pass.
+TEST_F(FleetOverviewWindowTest, ThePickedOnePulledOutLeavesTheOthersReading) {
+    WriteConfig("[ConfigInfo]\r\nAutoOrManual=1\r\nReadInterval=1\r\n"
+                "[Extensions]\r\nAllThermometers=1\r\n");
+    auto thermometers = std::make_shared<SimulatedHidPlatform>();
+    for (const char* readings : {"20", "21", "22"}) {
+        thermometers->AddThermometer(ParseSimulatedReadings(readings));
+    }
+    StartOn(thermometers);
+    Tick(readTimerId);
+    Tick(readTimerId); // read
+    Tick(readTimerId); // hand-off
+    window->ShowThermometers();
+
+    platform->Unplug(0);
+    Tick(readTimerId); // read: the picked one fails
+    EXPECT_EQ(Text(innerReadoutId), "Watting");
+    const int thirdRead = Readings(2);
+    Tick(retryTimerId);
+    QCoreApplication::processEvents();
+    window->WaitForSamplingPass();
+    Tick(readTimerId);
+    Tick(readTimerId);
+    EXPECT_EQ(Text(innerReadoutId), "21.00 C");
+    EXPECT_GT(Readings(2), thirdRead);
+    ASSERT_EQ(window->overviewWindow->Model().rowCount(), 2);
+    EXPECT_EQ(Cell(0, OverviewColumn::port), "sim-2");
+    EXPECT_EQ(Cell(1, OverviewColumn::port), "sim-3");
+    EXPECT_EQ(Cell(1, OverviewColumn::reading), "22.00 C");
+}
+
 } // namespace
 } // namespace kelvo
