@@ -133,6 +133,7 @@ public:
     std::unique_ptr<MetricsEndpoint> metricsEndpoint;
     // After the metrics, which its thread reports to: it ends first.
     std::unique_ptr<MqttPublisher> mqttFeed;
+    std::string mqttPort; // the port of the thermometer whose reading was published last
 
     // Desktop notification and alarm command on each crossing of the band.
     AlarmAlerts alarmAlerts;

@@ -59,7 +59,7 @@ TEST(MonitorMqtt, ASubscriberSeesDiscoveryTemperatureAlarmAndTheLastWill) {
 
     char host[HOST_NAME_MAX + 1] = {};
     ::gethostname(host, sizeof host - 1);
-    std::string node = std::string("kelvo_") + host + "_1";
+    std::string node = std::string("kelvo_") + host + "_sim-1";
     for (char& c : node) {
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') {
             c = '_';
@@ -70,16 +70,18 @@ TEST(MonitorMqtt, ASubscriberSeesDiscoveryTemperatureAlarmAndTheLastWill) {
     EXPECT_TRUE(subscriber.WaitFor(
         "homeassistant/sensor/" + node + "/temperature/config",
         [](const std::string& payload) {
-            return payload.find(R"("state_topic":"lab/kelvo/1/temperature")") != std::string::npos;
+            return payload.find(R"("state_topic":"lab/kelvo/sim-1/temperature")") !=
+                   std::string::npos;
         },
         std::chrono::seconds(30)));
     // In Celsius whatever the window shows.
     EXPECT_TRUE(
-        subscriber.WaitForPayload("lab/kelvo/1/temperature", "23.5", std::chrono::seconds(30)));
-    EXPECT_TRUE(subscriber.WaitForPayload("lab/kelvo/1/alarm", "ON", std::chrono::seconds(30)));
-    EXPECT_TRUE(subscriber.WaitForPayload("lab/kelvo/1/alarm", "OFF", std::chrono::seconds(30)));
+        subscriber.WaitForPayload("lab/kelvo/sim-1/temperature", "23.5", std::chrono::seconds(30)));
+    EXPECT_TRUE(subscriber.WaitForPayload("lab/kelvo/sim-1/alarm", "ON", std::chrono::seconds(30)));
+    EXPECT_TRUE(
+        subscriber.WaitForPayload("lab/kelvo/sim-1/alarm", "OFF", std::chrono::seconds(30)));
     EXPECT_TRUE(subscriber.WaitFor(
-        "lab/kelvo/1/state",
+        "lab/kelvo/sim-1/state",
         [](const std::string& payload) {
             return payload.find(R"("celsius":35,"value":95,"unit":"F")") != std::string::npos;
         },
