@@ -79,6 +79,11 @@ std::string ReadRun::Choose() {
     if (count == 0) {
         return NothingFoundText(reader);
     }
+    // A thermometer asked for but not opened may be one the user may not open.
+    auto missing = [this](std::string text) {
+        const std::string node = reader.NodeWithoutPermission();
+        return node.empty() ? text : NoPermissionText(node);
+    };
     if (options.all) {
         for (int index = 0; index < count; ++index) {
             chosen.push_back(index);
@@ -86,12 +91,12 @@ std::string ReadRun::Choose() {
     } else if (!options.port.empty()) {
         const int index = reader.IndexOfPort(options.port);
         if (index < 0) {
-            return "no thermometer at port " + options.port + " (see --list)";
+            return missing("no thermometer at port " + options.port + " (see --list)");
         }
         chosen.push_back(index);
     } else if (options.device > count) {
-        return "no thermometer " + DeviceListText(options.device - 1) + ": " +
-               std::to_string(count) + " found (see --list)";
+        return missing("no thermometer " + DeviceListText(options.device - 1) + ": " +
+                       std::to_string(count) + " found (see --list)");
     } else {
         chosen.push_back(options.device == 0 ? 0 : options.device - 1);
     }
@@ -108,9 +113,16 @@ std::vector<ThermometerReading> ReadRun::ReadChosen(std::string& failure) {
     std::vector<ThermometerReading> readings;
     for (std::size_t position = 0; position < chosen.size(); ++position) {
         const int index = chosen[position];
-        const ThermometerReader::Reading reading = reader.Read(index);
-        if (reading.outcome != ThermometerReader::Outcome::temperature) {
-            const std::string text = Named(reader, index) + ": " + OutcomeText(reading.outcome);
+        // Without its configuration the stored offset is unknown, and a
+        // reading without it may be off by up to 11 degrees.
+        const ThermometerReader::Reading reading =
+            checks[position].read ? reader.Read(index) : ThermometerReader::Reading{};
+        if (!checks[position].read || reading.outcome != ThermometerReader::Outcome::temperature) {
+            const std::string text =
+                Named(reader, index) + ": " +
+                (checks[position].read
+                     ? OutcomeText(reading.outcome)
+                     : "its configuration (with its calibration) could not be read");
             if (failure.empty()) {
                 failure = text;
             }

@@ -135,12 +135,26 @@ TEST_F(KelvoReadTest, EachFailureIsOneLineWithItsReasonAndItsExitCode) {
          3,
          plugin + "sensor error (the thermometer answers -100.0)\n",
          ""},
-        {"no answer",
+        {"no configuration",
          [this] { platform->SetFailFeatureReads(platform->AddThermometer(), true); },
          {"-w", "10:30"},
          3,
-         plugin + "no answer could be read\n",
+         plugin + "its configuration (with its calibration) could not be read\n",
          ""},
+        // The configuration is read, then the answers stop.
+        {"no answer",
+         [this] {
+             platform->AddThermometer();
+             onPause = [this] {
+                 if (pauses == 2) {
+                     platform->SetFailFeatureReads(0, true);
+                 }
+             };
+         },
+         {},
+         1,
+         "",
+         "kelvo-read: HID Device 01 (port sim-1): no answer could be read\n"},
         // Pulled out in the pause before the temperature's answer (the
         // configuration's pause comes first).
         {"pulled out",
