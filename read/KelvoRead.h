@@ -19,7 +19,11 @@ struct ReadEnvironment {
     ThermometerProtocol::Pause pause = ThermometerProtocol::SleepPause;
     std::function<std::time_t()> now = [] { return std::time(nullptr); };
     // Waits, unless asked to stop; true when asked to stop (before or while).
-    std::function<bool(std::chrono::milliseconds)> waitOrStop;
+    std::function<bool(std::chrono::milliseconds)> waitOrStop =
+        [](std::chrono::milliseconds duration) {
+            ThermometerProtocol::SleepPause(duration);
+            return false;
+        };
     std::function<bool()> stopAsked = [] { return false; };
 };
 

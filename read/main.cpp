@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
     // thermometer is never left between a command and its answer.
     struct sigaction action {};
     action.sa_handler = AskToStop;
+    // A line being written to a full pipe is finished, not cut off; the
+    // waits look at the flag themselves.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
