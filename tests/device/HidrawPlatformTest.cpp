@@ -2,6 +2,7 @@
 #include "monitor/device/ThermometerProtocol.h"
 #include "monitor/fleet/FleetPass.h"
 #include "tests/device/FakeHidrawServer.h"
+#include "tests/device/HidrawTree.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,54 +18,14 @@ namespace kelvo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::commandDescriptor;
 using test::FakeHidrawNode;
 using test::FakeHidrawServer;
-
-// A temporary folder with a fake sysfs tree in "sys" and room for the fake
-// device nodes in "dev".
-class HidrawTree {
-public:
-    HidrawTree() {
-        std::string pattern = (fs::temp_directory_path() / "kelvo-hidraw-XXXXXX").string();
-        root = mkdtemp(pattern.data());
-        fs::create_directories(Sys() / "class" / "hidraw");
-        fs::create_directories(Dev());
-    }
-    ~HidrawTree() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-
-    fs::path Sys() const { return root / "sys"; }
-    fs::path Dev() const { return root / "dev"; }
-
-    // Lays out a node the way the kernel does: the class entry links to the
-    // node under its HID device, which sits under a USB interface of a USB
-    // device; the node's "device" link leads back up to the HID device.
-    void AddNode(const std::string& name, const std::string& usbDevice, int interfaceNumber,
-                 const std::string& hidId) {
-        const std::string hidDeviceName = hidId.substr(0, 4) + ":" + hidId.substr(9, 4) + ":" +
-                                          hidId.substr(18, 4) + "." + name.substr(6);
-        const fs::path relative = fs::path("devices") / "usb1" / usbDevice /
-                                  (usbDevice + ":1." + std::to_string(interfaceNumber)) /
-                                  hidDeviceName;
-        const fs::path hidDevice = Sys() / relative;
-        fs::create_directories(hidDevice / "hidraw" / name);
-        std::ofstream(hidDevice / "uevent")
-            << "DRIVER=hid-generic\nHID_ID=" << hidId << "\nHID_NAME=Fake\n";
-        fs::create_directory_symlink("../..", hidDevice / "hidraw" / name / "device");
-        fs::create_directory_symlink(fs::path("../..") / relative / "hidraw" / name,
-                                     Sys() / "class" / "hidraw" / name);
-    }
-
-    void RemoveNode(const std::string& name) { fs::remove(Sys() / "class" / "hidraw" / name); }
-
-private:
-    fs::path root;
-};
-
-constexpr const char* thermometerId = "0003:00001130:0000660C";
-constexpr const char* keyboardId = "0003:0000046D:0000C31C";
+using test::HidrawTree;
+using test::keyboardDescriptor;
+using test::keyboardId;
+using test::otherDescriptor;
+using test::thermometerId;
 
 TEST(HidrawPlatformTest, ListsThermometerNodesInNumberOrderAndPairsThemByTheirUsbDevice) {
     HidrawTree tree;
@@ -127,16 +88,6 @@ TEST(HidrawPlatformTest, WithoutTheHidrawDriverThereIsNothingToFind) {
     HidrawPlatform platform(tree.Sys(), tree.Dev());
     EXPECT_EQ(platform.Open((tree.Dev() / "hidraw0").string()), invalidHidHandle);
 }
-
-// The thermometer's two interfaces: a command interface with 8-byte output
-// and 256-byte feature reports, and one that carries nothing.
-const std::vector<std::uint8_t> commandDescriptor{
-    0x05, 0x01, 0x09, 0x03, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95,
-    0x08, 0x09, 0x03, 0x91, 0x02, 0x96, 0x00, 0x01, 0x09, 0x03, 0xB1, 0x02, 0xC0};
-const std::vector<std::uint8_t> otherDescriptor{0x05, 0x01, 0x09, 0x00, 0xA1, 0x01, 0x75,
-                                                0x08, 0x95, 0x08, 0x81, 0x02, 0xC0};
-const std::vector<std::uint8_t> keyboardDescriptor{0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x75,
-                                                   0x01, 0x95, 0x08, 0x81, 0x02, 0xC0};
 
 class HidrawEndToEndTest : public ::testing::Test {
 protected:
