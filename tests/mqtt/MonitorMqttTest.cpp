@@ -26,11 +26,6 @@ using kelvo::test::MqttSubscriber;
 using kelvo::testing::TemporaryDirectory;
 using ::testing::HasSubstr;
 
-std::string SanitizerOptions() {
-    const char* inherited = std::getenv("TSAN_OPTIONS");
-    return std::string(inherited == nullptr ? "" : inherited) + " ignore_noninstrumented_modules=1";
-}
-
 TEST(MonitorMqtt, ASubscriberSeesDiscoveryTemperatureAlarmAndTheLastWill) {
     TemporaryDirectory folder;
     const std::filesystem::path monitorFolder = folder / "monitor";
@@ -54,7 +49,7 @@ TEST(MonitorMqtt, ASubscriberSeesDiscoveryTemperatureAlarmAndTheLastWill) {
                           {"KELVOMON_SIM_TEMPS", "23.5,35,25"},
                           {"KELVO_REGISTRY", (folder / "registry.ini").string()},
                           {"HOME", folder.Path().string()},
-                          {"TSAN_OPTIONS", SanitizerOptions()}},
+                          {"TSAN_OPTIONS", kelvo::test::MonitorSanitizerOptions()}},
                          folder / "monitor.log");
 
     char host[HOST_NAME_MAX + 1] = {};
