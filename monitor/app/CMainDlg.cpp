@@ -360,15 +360,16 @@ void CMainDlg::FillDeviceList(int count) {
 
 void CMainDlg::SelectDevice(DeviceCheckWhen when, std::function<void(bool)> then) {
     const int index = ComboGetCurSel(deviceListId);
-    const std::string checkedNode = protocol.CheckedNode();
+    const std::string checkedThermometer = protocol.CheckedThermometer();
     auto check = std::make_shared<ThermometerProtocol::DeviceCheck>();
     RunDeviceJob(
-        [this, index, when, checkedNode, check] {
+        [this, index, when, checkedThermometer, check] {
             HidSelectDevice(index);
             // Their results tell nothing: a lost thermometer shows at the next reading.
             SendSelectionCommand(true);
             SendSelectionCommand(false);
-            if (when == DeviceCheckWhen::always || protocol.SelectedNode() != checkedNode) {
+            if (when == DeviceCheckWhen::always ||
+                protocol.SelectedThermometer() != checkedThermometer) {
                 *check = protocol.ReadDeviceCheck();
             }
         },

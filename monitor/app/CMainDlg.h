@@ -103,6 +103,10 @@ public:
     void SetInnerColour(bool red);
     void StartMailTimer(int period);
     void StopMailTimer();
+    // Every exchange with a thermometer waits for its answers, seconds for
+    // one that stopped answering: it runs on a worker, one job or sampling
+    // pass at a time, and `done` follows on the user-interface thread.
+    void RunDeviceJob(std::function<void()> exchange, std::function<void()> done);
     // Waits until the running sampling pass or device job, if any, has ended,
     // and a device job waiting for its turn has had it.
     void WaitForSamplingPass();
@@ -179,10 +183,6 @@ private:
     // The check's effect; false (and counted) when its read failed.
     bool ApplyDeviceCheck(const ThermometerProtocol::DeviceCheck& check);
     void RetryDevices();
-    // Every exchange with a thermometer waits for its answers, seconds for
-    // one that stopped answering: it runs on a worker, one job or sampling
-    // pass at a time, and `done` follows on the user-interface thread.
-    void RunDeviceJob(std::function<void()> exchange, std::function<void()> done);
     void StartMetrics();
     void StartMqtt();
     void StopMqtt();

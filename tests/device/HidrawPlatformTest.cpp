@@ -111,6 +111,9 @@ protected:
         nodes["hidraw2"] = {keyboardDescriptor, 0x046D, 0xC31C, nullptr};
         nodes["hidraw4"] = {otherDescriptor, 0x1130, 0x660C, nullptr};
         nodes["hidraw10"] = {commandDescriptor, 0x1130, 0x660C, thermometerB};
+        // Served, but listed only once a test plugs a thermometer in under them.
+        nodes["hidraw6"] = {otherDescriptor, 0x1130, 0x660C, nullptr};
+        nodes["hidraw7"] = {commandDescriptor, 0x1130, 0x660C, thermometerA};
         server = std::make_unique<FakeHidrawServer>(tree.Dev(), std::move(nodes));
         ASSERT_EQ(server->Error(), "");
     }
@@ -240,6 +243,56 @@ TEST_F(HidrawEndToEndTest, EveryThermometerIsReadByItsPortAndOnePulledOutLeavesT
     EXPECT_EQ(readings[0].device, "HID Device 01");
     EXPECT_EQ(readings[0].celsius, -25.0);
     EXPECT_EQ(server->MalformedFrames("hidraw10"), 0);
+}
+
+// The offsets belong to the thermometer at a port, whatever its node: one
+// plugged in again under new nodes keeps them while its bytes tell nothing,
+// and another one that the kernel gives the same nodes starts from 0.0.
+TEST_F(HidrawEndToEndTest, OffsetsFollowThePortAndNotTheNode) {
+    struct Case {
+        const char* port;
+        const char* otherNode;
+        const char* commandNode;
+        double inner;
+        double outer;
+    };
+    const Case cases[] = {
+        {"1-1", "hidraw6", "hidraw7", 5.0, 2.5}, // the same one, plugged in again
+        {"1-4", "hidraw0", "hidraw1", 0.0, 0.0}, // another one, in the nodes the first had
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.port);
+        ASSERT_EQ(table.HidEnumerateDevices(), 2);
+        table.HidSelectDevice(table.DevicePort(0) == "1-1" ? 0 : 1);
+        ASSERT_EQ(table.Slot(table.SelectedIndex()).cmdInterface.devicePath,
+                  (tree.Dev() / "hidraw1").string());
+        ASSERT_TRUE(protocol.WriteConfiguration('X', 25, 0, 22, 5));
+        protocol.CheckDeviceType();
+        ASSERT_EQ(state.innerCalibration, 5.0);
+
+        tree.RemoveNode("hidraw0");
+        tree.RemoveNode("hidraw1");
+        tree.AddNode(test.otherNode, test.port, 0, thermometerId);
+        tree.AddNode(test.commandNode, test.port, 1, thermometerId);
+        ASSERT_EQ(table.HidEnumerateDevices(), 2);
+        table.HidSelectDevice(table.DevicePort(0) == test.port ? 0 : 1);
+        ASSERT_EQ(table.DevicePort(table.SelectedIndex()), test.port);
+        ASSERT_EQ(table.Slot(table.SelectedIndex()).cmdInterface.devicePath,
+                  (tree.Dev() / test.commandNode).string());
+        // Its configuration read fails: only where it is plugged in tells
+        // whose offsets they are.
+        server->SetGone(test.commandNode, true);
+        protocol.CheckDeviceType();
+        server->SetGone(test.commandNode, false);
+        EXPECT_EQ(state.innerCalibration, test.inner);
+        EXPECT_EQ(state.outerCalibration, test.outer);
+
+        // The first one back as it was, for the next case.
+        tree.RemoveNode(test.otherNode);
+        tree.RemoveNode(test.commandNode);
+        tree.AddNode("hidraw0", "1-1", 0, thermometerId);
+        tree.AddNode("hidraw1", "1-1", 1, thermometerId);
+    }
 }
 
 // Each transfer to a wedged thermometer fails after the time-out: the command

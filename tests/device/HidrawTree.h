@@ -40,6 +40,7 @@ public:
             (usbDevice + ":1." + std::to_string(interfaceNumber)) / hidDeviceName;
         const std::filesystem::path hidDevice = Sys() / relative;
         std::filesystem::create_directories(hidDevice / "hidraw" / name);
+        std::filesystem::remove(hidDevice / "hidraw" / name / "device"); // a node added again
         std::ofstream(hidDevice / "uevent")
             << "DRIVER=hid-generic\nHID_ID=" << hidId << "\nHID_NAME=Fake\n";
         std::filesystem::create_directory_symlink("../..", hidDevice / "hidraw" / name / "device");
