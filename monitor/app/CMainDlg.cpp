@@ -361,15 +361,16 @@ void CMainDlg::FillDeviceList(int count) {
 
 void CMainDlg::SelectDevice(DeviceCheckWhen when, std::function<void(bool)> then) {
     const int index = ComboGetCurSel(deviceListId);
-    const std::string checkedNode = protocol.CheckedNode();
+    const std::string checkedThermometer = protocol.CheckedThermometer();
     auto check = std::make_shared<ThermometerProtocol::DeviceCheck>();
     RunDeviceJob(
-        [this, index, when, checkedNode, check] {
+        [this, index, when, checkedThermometer, check] {
             HidSelectDevice(index);
             // Their results tell nothing: a lost thermometer shows at the next reading.
             SendSelectionCommand(true);
             SendSelectionCommand(false);
-            if (when == DeviceCheckWhen::always || protocol.SelectedNode() != checkedNode) {
+            if (when == DeviceCheckWhen::always ||
+                protocol.SelectedThermometer() != checkedThermometer) {
                 *check = protocol.ReadDeviceCheck();
             }
         },
@@ -457,9 +458,6 @@ void CMainDlg::RetryDevices() {
         });
 }
 
-// The thermometer's name on MQTT; the one read is the first.
-constexpr char mqttPort[] = "1";
-
 void CMainDlg::StartMqtt() {
     // Taken once, at start, as the metrics are.
     if (extensions.mqttBroker.empty()) {
@@ -481,7 +479,7 @@ void CMainDlg::StopMqtt() {
         return;
     }
     // A thermometer that is gone when the monitor closes is gone for good.
-    if (deviceMissing) {
+    if (deviceMissing && !mqttPort.empty()) {
         mqttFeed->Gone(mqttPort);
     }
     mqttFeed->Stop();
@@ -724,6 +722,9 @@ bool CMainDlg::ShowReading(double answer) {
     metrics.ReadingTaken(device, isCelsius ? innerCurrent : FahrenheitToCelsius(innerCurrent),
                          static_cast<double>(recordClock()));
     if (mqttFeed) {
+        // Named by its USB port, which stays the same across replugs and restarts.
+        const DeviceTable& table = ProcessDeviceTable();
+        mqttPort = table.DevicePort(table.SelectedIndex());
         mqttFeed->Reading(mqttPort, {isCelsius ? innerCurrent : FahrenheitToCelsius(innerCurrent),
                                      innerCurrent, isCelsius ? "C" : "F", false,
                                      static_cast<long long>(recordClock())});
@@ -815,7 +816,7 @@ std::optional<std::string> CMainDlg::HandOffReading() {
     // The outer band is kept and shown, but no outer reading is ever taken.
     const bool alarm = innerAlarmOn && IsOutsideBand(innerCurrent, innerLower, innerUpper);
     metrics.AlarmDecided(alarm);
-    if (mqttFeed) {
+    if (mqttFeed && !mqttPort.empty()) {
         mqttFeed->Alarm(mqttPort, alarm);
     }
     if (alarm) {

@@ -105,6 +105,10 @@ public:
     void SetInnerColour(bool red);
     void StartMailTimer(int period);
     void StopMailTimer();
+    // Every exchange with a thermometer waits for its answers, seconds for
+    // one that stopped answering: it runs on a worker, one job or sampling
+    // pass at a time, and `done` follows on the user-interface thread.
+    void RunDeviceJob(std::function<void()> exchange, std::function<void()> done);
     // Waits until the running sampling pass or device job, if any, has ended,
     // and a device job waiting for its turn has had it.
     void WaitForSamplingPass();
@@ -135,6 +139,7 @@ public:
     std::unique_ptr<MetricsEndpoint> metricsEndpoint;
     // After the metrics, which its thread reports to: it ends first.
     std::unique_ptr<MqttPublisher> mqttFeed;
+    std::string mqttPort; // the port of the thermometer whose reading was published last
 
     // Desktop notification and alarm command on each crossing of the band.
     AlarmAlerts alarmAlerts;
@@ -183,10 +188,6 @@ private:
     // The check's effect; false (and counted) when its read failed.
     bool ApplyDeviceCheck(const ThermometerProtocol::DeviceCheck& check);
     void RetryDevices();
-    // Every exchange with a thermometer waits for its answers, seconds for
-    // one that stopped answering: it runs on a worker, one job or sampling
-    // pass at a time, and `done` follows on the user-interface thread.
-    void RunDeviceJob(std::function<void()> exchange, std::function<void()> done);
     void StartMetrics();
     void StartMqtt();
     void StopMqtt();

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 #include <map>
 #include <string>
 
@@ -17,11 +19,14 @@ using dialog::noControlId;
 using namespace moresettings;
 
 constexpr int templateId = 140;
-constexpr int width = 400;
-constexpr int rowHeight = 28;
+// Two columns of keys, so that the dialog fits a small screen; each help text
+// may take two lines under its field.
+constexpr int columnWidth = 330;
+constexpr int width = 2 * columnWidth + 7;
+constexpr int rowHeight = 34;
 constexpr int labelX = 7;
-constexpr int fieldX = 80;
-constexpr int fieldWidth = width - fieldX - 7;
+constexpr int fieldX = 96; // past the longest key name
+constexpr int fieldWidth = columnWidth - fieldX;
 constexpr int choiceWidth = 70;
 
 ControlTemplate Control(int id, ControlKind kind, const std::string& caption, int x, int y, int w,
@@ -32,36 +37,42 @@ ControlTemplate Control(int id, ControlKind kind, const std::string& caption, in
 DialogTemplate MakeTemplate() {
     DialogTemplate made{templateId, "More settings", width, 0, "SimSun", 9, false, {}};
     const std::vector<ExtensionKey>& keys = ExtensionKeys();
-    int y = 7;
+    const std::size_t rows = (keys.size() + 1) / 2;
+    int bottom = 0;
     for (std::size_t index = 0; index < keys.size(); ++index) {
         const ExtensionKey& key = keys[index];
         const int field = firstFieldId + static_cast<int>(index);
-        made.controls.push_back(
-            Control(noControlId, ControlKind::Static, key.name, labelX, y + 2, fieldX - labelX, 8));
+        const int x = index < rows ? 0 : columnWidth;
+        const int y = 7 + static_cast<int>(index % rows) * rowHeight;
+        made.controls.push_back(Control(noControlId, ControlKind::Static, key.name, x + labelX,
+                                        y + 2, fieldX - labelX, 8));
         switch (key.kind) {
         case ExtensionKeyKind::Flag:
-            made.controls.push_back(Control(field, ControlKind::CheckBox, "", fieldX, y, 12, 10));
+            made.controls.push_back(
+                Control(field, ControlKind::CheckBox, "", x + fieldX, y, 12, 10));
             break;
         case ExtensionKeyKind::Choice: {
             ControlTemplate list =
-                Control(field, ControlKind::DropDownList, "", fieldX, y, choiceWidth, 60);
+                Control(field, ControlKind::DropDownList, "", x + fieldX, y, choiceWidth, 60);
             list.items = key.choices;
             made.controls.push_back(list);
             break;
         }
         case ExtensionKeyKind::Text:
             made.controls.push_back(
-                Control(field, ControlKind::Edit, "", fieldX, y, fieldWidth, 12));
+                Control(field, ControlKind::Edit, "", x + fieldX, y, fieldWidth, 12));
             break;
         case ExtensionKeyKind::Secret:
-            made.controls.push_back(Control(field, ControlKind::Edit, "", fieldX, y, fieldWidth, 12,
-                                            dialog::StylePassword));
+            made.controls.push_back(Control(field, ControlKind::Edit, "", x + fieldX, y, fieldWidth,
+                                            12, dialog::StylePassword));
             break;
         }
         made.controls.push_back(Control(firstHelpId + static_cast<int>(index), ControlKind::Static,
-                                        key.help, fieldX, y + 14, fieldWidth, 9));
-        y += rowHeight;
+                                        key.help, x + fieldX, y + 14, fieldWidth, 18,
+                                        dialog::StyleWordWrap));
+        bottom = std::max(bottom, y + rowHeight);
     }
+    const int y = bottom;
     made.controls.push_back(Control(okId, ControlKind::DefaultPushButton, "OK",
                                     width - 2 * (50 + 7), y + 2, 50, 14, dialog::StyleGroupStart));
     made.controls.push_back(

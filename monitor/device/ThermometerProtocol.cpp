@@ -82,8 +82,10 @@ void ThermometerProtocol::CheckDeviceType() {
     ApplyDeviceCheck(ReadDeviceCheck());
 }
 
-std::string ThermometerProtocol::SelectedNode() const {
-    return table.Slot(table.SelectedIndex()).cmdInterface.devicePath;
+std::string ThermometerProtocol::SelectedThermometer() const {
+    const int index = table.SelectedIndex();
+    std::string port = table.DevicePort(index);
+    return port.empty() ? table.Slot(index).cmdInterface.devicePath : port;
 }
 
 ThermometerProtocol::DeviceCheck ThermometerProtocol::ReadDeviceCheck() {
@@ -92,7 +94,7 @@ ThermometerProtocol::DeviceCheck ThermometerProtocol::ReadDeviceCheck() {
         return check;
     }
     check.listed = true;
-    check.node = SelectedNode();
+    check.thermometer = SelectedThermometer();
     auto& bytes = check.bytes;
     check.read = ReadConfiguration(bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5]);
     return check;
@@ -102,8 +104,8 @@ bool ThermometerProtocol::ApplyDeviceCheck(const DeviceCheck& check) {
     if (!check.listed) {
         return false;
     }
-    if (check.node != checkedNode) {
-        checkedNode = check.node;
+    if (check.thermometer != checkedThermometer) {
+        checkedThermometer = check.thermometer;
         state.innerCalibration = 0.0;
         state.outerCalibration = 0.0;
     }

@@ -54,7 +54,7 @@ public:
         bool listed = false; // a thermometer was listed; nothing else is set otherwise
         bool read = false;   // the configuration read succeeded
         std::array<std::uint8_t, 6> bytes{};
-        std::string node; // the path of the thermometer checked
+        std::string thermometer; // which one was checked, as SelectedThermometer names it
     };
     // The R exchange with the selected thermometer; touches no state.
     DeviceCheck ReadDeviceCheck();
@@ -64,11 +64,13 @@ public:
     // another thermometer's offsets are no offsets of its own. Returns
     // check.read.
     bool ApplyDeviceCheck(const DeviceCheck& check);
-    // The node of the thermometer whose offsets the state holds; empty before
-    // the first check.
-    const std::string& CheckedNode() const { return checkedNode; }
-    // The path of the selected thermometer, or empty.
-    std::string SelectedNode() const;
+    // The thermometer whose offsets the state holds; empty before the first check.
+    const std::string& CheckedThermometer() const { return checkedThermometer; }
+    // Names the selected thermometer by the port it is plugged into, which
+    // it keeps when plugged in again under a new node and which no other
+    // thermometer shares; by its node path where the platform knows no port.
+    // Empty when none is selected.
+    std::string SelectedThermometer() const;
     bool WriteConfiguration(std::uint8_t typeCode, std::uint8_t innerWhole,
                             std::uint8_t innerTenths, std::uint8_t outerWhole,
                             std::uint8_t outerTenths);
@@ -102,7 +104,7 @@ private:
     MonitorState& state;
     ShowMessage showMessage;
     Pause pause;
-    std::string checkedNode;
+    std::string checkedThermometer;
 };
 
 } // namespace kelvo

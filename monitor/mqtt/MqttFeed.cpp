@@ -228,6 +228,10 @@ void MqttFeed::Flush(mosquitto* client) {
             }
         }
     }
+    Publish(client, messages);
+}
+
+void MqttFeed::Publish(mosquitto* client, const std::vector<MqttMessage>& messages) {
     for (const MqttMessage& message : messages) {
         int messageId = 0;
         // A message that cannot be sent now is sent again with everything else
@@ -253,14 +257,7 @@ void MqttFeed::Farewell(mosquitto* client) {
             }
         }
     }
-    for (const MqttMessage& message : messages) {
-        int messageId = 0;
-        if (mosquitto_publish(client, &messageId, message.topic.c_str(),
-                              static_cast<int>(message.payload.size()), message.payload.data(),
-                              qualityOfService, message.retain) == MOSQ_ERR_SUCCESS) {
-            unacknowledged.insert(messageId);
-        }
-    }
+    Publish(client, messages);
     // The broker's acknowledgements say the farewell arrived; a broker that
     // does not answer gets the bounded wait and the will.
     const auto deadline = std::chrono::steady_clock::now() + farewellLimit;

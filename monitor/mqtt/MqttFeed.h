@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct mosquitto;
 
@@ -48,6 +49,7 @@ private:
     bool Setup(mosquitto* client);
     void DriveConnection(mosquitto* client);
     void Flush(mosquitto* client);
+    void Publish(mosquitto* client, const std::vector<MqttMessage>& messages);
     void Farewell(mosquitto* client);
     void Problem(const std::string& text);
     void WaitBeforeRetry(std::chrono::milliseconds wait);

@@ -4,6 +4,7 @@
 #include "monitor/core/SettingRules.h"
 #include "monitor/core/TextNumbers.h"
 #include "monitor/resources/Templates.h"
+#include "platform/dialog/UiThread.h"
 #include "platform/sound/AlarmSound.h"
 
 #include <QDesktopServices>
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -159,49 +161,74 @@ void CSettingPage::OnSelchangeReadInterval() {
 
 void CSettingPage::OnCalibrate() {
     // A pass that is reading must not have its exchange cut by the write: no
-    // new one starts, and one under way, perhaps between its T and its read,
-    // ends first.
+    // new one starts, and the write, a device job, follows one under way.
     const bool reading = owner->IsDlgButtonChecked(mainwindow::readingId);
     if (reading) {
         owner->KillTimer(mainwindow::readTimerId);
     }
-    owner->WaitForSamplingPass();
-    if (reading) {
-        owner->devicePause(calibrationWait);
-    }
-    WriteCalibration();
-    // The wait served the window: a "Stop" clicked meanwhile stands.
-    if (reading && owner->IsDlgButtonChecked(mainwindow::readingId)) {
-        owner->SetTimer(mainwindow::readTimerId, readTimerPeriod);
-    }
+    // The offsets applied are those shown at the click: a device check that
+    // ends before the job's turn shows its own in the fields.
+    auto outcome = std::make_shared<CalibrationOutcome>();
+    outcome->result = ReadCalibration(innerCalibrationId, outcome->inner) &&
+                              ReadCalibration(outerCalibrationId, outcome->outer)
+                          ? CalibrationOutcome::Result::inRange
+                          : CalibrationOutcome::Result::outOfRange;
+    // A thermometer that stopped answering holds the write for seconds: it
+    // runs on a worker, and the window goes on meanwhile.
+    owner->RunDeviceJob(
+        [this, reading, outcome] {
+            if (reading) {
+                owner->devicePause(calibrationWait);
+            }
+            if (outcome->result != CalibrationOutcome::Result::inRange) {
+                return;
+            }
+            // The type code as last read from the thermometer written to,
+            // which a pick made before the click has checked by now.
+            std::array<std::uint8_t, 5> bytes{};
+            if (!dialog::UiThread::BlockingCall([this, outcome, &bytes] {
+                    owner->pendingConfig =
+                        CalibrationBytes(owner->deviceConfig[1], outcome->inner, outcome->outer);
+                    bytes = owner->pendingConfig;
+                })) {
+                return;
+            }
+            outcome->result =
+                owner->WriteConfiguration(bytes[0], bytes[1], bytes[2], bytes[3], bytes[4])
+                    ? CalibrationOutcome::Result::written
+                    : CalibrationOutcome::Result::failed;
+        },
+        [this, reading, outcome] {
+            ShowCalibrationOutcome(*outcome);
+            // The wait served the window: a "Stop" clicked meanwhile stands.
+            if (reading && owner->IsDlgButtonChecked(mainwindow::readingId)) {
+                owner->SetTimer(mainwindow::readTimerId, readTimerPeriod);
+            }
+        });
 }
 
 bool CSettingPage::ReadCalibration(int id, double& offset) {
     // A number too large for a double is out of range, not 0.
     offset = ReadRealOrInfinity(GetDlgItemText(id));
-    if (!IsValidCalibration(offset)) {
-        MessageBox(calibrationRangeMessage);
-        return false;
-    }
-    return true;
+    return IsValidCalibration(offset);
 }
 
-void CSettingPage::WriteCalibration() {
-    double inner = 0.0;
-    double outer = 0.0;
-    if (!ReadCalibration(innerCalibrationId, inner) ||
-        !ReadCalibration(outerCalibrationId, outer)) {
-        return;
-    }
-    owner->pendingConfig = CalibrationBytes(owner->deviceConfig[1], inner, outer);
-    const auto& bytes = owner->pendingConfig;
-    if (!owner->WriteConfiguration(bytes[0], bytes[1], bytes[2], bytes[3], bytes[4])) {
+void CSettingPage::ShowCalibrationOutcome(const CalibrationOutcome& outcome) {
+    switch (outcome.result) {
+    case CalibrationOutcome::Result::outOfRange:
+        MessageBox(calibrationRangeMessage);
+        break;
+    case CalibrationOutcome::Result::failed:
         MessageBox(calibrationFailedMessage);
-        return;
+        break;
+    case CalibrationOutcome::Result::written:
+        owner->innerCalibration = outcome.inner;
+        owner->outerCalibration = outcome.outer;
+        MessageBox(calibrationWrittenMessage);
+        break;
+    case CalibrationOutcome::Result::inRange:
+        break; // the window went before the write
     }
-    owner->innerCalibration = inner;
-    owner->outerCalibration = outer;
-    MessageBox(calibrationWrittenMessage);
 }
 
 bool CSettingPage::SelectFolder(std::string& output, const std::string& initial) {

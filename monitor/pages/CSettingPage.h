@@ -92,12 +92,21 @@ protected:
     bool OnInitDialog() override;
 
 private:
+    // What a calibration came to, passed from its worker to the window.
+    struct CalibrationOutcome {
+        enum class Result { outOfRange, inRange, failed, written };
+        Result result = Result::outOfRange;
+        double inner = 0.0;
+        double outer = 0.0;
+    };
+
     void FillWaveLists();
     // Selects the entry that the stored name finds, which then becomes the name.
     void SelectWave(int listId, std::string& name);
-    // False, after the message, when a calibration field holds no valid offset.
+    // False when a calibration field holds no valid offset.
     bool ReadCalibration(int id, double& offset);
-    void WriteCalibration();
+    // The calibration's message, and its offsets once written.
+    void ShowCalibrationOutcome(const CalibrationOutcome& outcome);
 };
 
 } // namespace kelvo

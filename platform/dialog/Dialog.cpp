@@ -203,6 +203,7 @@ QWidget* Dialog::BuildControl(const ControlTemplate& control, QButtonGroup*& rad
         label->setAlignment((control.styles & StyleCentred) ? Qt::AlignCenter
                                                             : Qt::AlignLeft | Qt::AlignTop);
         label->setTextFormat(Qt::PlainText);
+        label->setWordWrap((control.styles & StyleWordWrap) != 0);
         widget = label;
         break;
     }

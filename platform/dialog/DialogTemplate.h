@@ -40,6 +40,7 @@ enum ControlStyle : unsigned {
     StyleSorted = 1u << 4,     // drop-down list keeps its entries sorted
     StyleVScroll = 1u << 5,    // list with a vertical scroll bar
     StyleBorder = 1u << 6,     // progress bar with a border
+    StyleWordWrap = 1u << 7,   // static text broken into lines at word ends
 };
 
 // Controls without an id of their own (labels, frames) use this one, as the

@@ -238,16 +238,7 @@ bool BusConnection::Send(const std::string& bytes, Clock::time_point deadline,
             problem = std::strerror(errno);
             return false;
         }
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd entries[2] = {{socket, POLLOUT, 0}, {stopSignal, POLLIN, 0}};
-        const int ready = left.count() <= 0 ? 0
-                                            : poll(entries, stopSignal >= 0 ? 2 : 1,
-                                                   static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready <= 0 || (entries[1].revents & POLLIN) != 0) {
-            problem = ready == 0 ? "the bus did not answer within " + Within(limit) : "stopped";
+        if (!Await(POLLOUT, deadline, problem)) {
             return false;
         }
     }
@@ -273,8 +264,16 @@ bool BusConnection::Receive(Clock::time_point deadline, std::string& problem) {
             problem = std::strerror(errno);
             return false;
         }
+        if (!Await(POLLIN, deadline, problem)) {
+            return false;
+        }
+    }
+}
+
+bool BusConnection::Await(short events, Clock::time_point deadline, std::string& problem) const {
+    for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd entries[2] = {{socket, POLLIN, 0}, {stopSignal, POLLIN, 0}};
+        pollfd entries[2] = {{socket, events, 0}, {stopSignal, POLLIN, 0}};
         const int ready = left.count() <= 0 ? 0
                                             : poll(entries, stopSignal >= 0 ? 2 : 1,
                                                    static_cast<int>(left.count()));
@@ -286,9 +285,11 @@ bool BusConnection::Receive(Clock::time_point deadline, std::string& problem) {
             return false;
         }
         if (ready <= 0) {
-            problem = "the bus did not answer within " + Within(limit);
+            problem = ready == 0 ? "the bus did not answer within " + Within(limit)
+                                 : std::string(std::strerror(errno));
             return false;
         }
+        return true;
     }
 }
 

@@ -45,6 +45,9 @@ private:
     bool Send(const std::string& bytes, Clock::time_point deadline, std::string& problem);
     // Reads more into `received`.
     bool Receive(Clock::time_point deadline, std::string& problem);
+    // Waits until the socket is ready for `events` (poll's); false with the
+    // reason when the deadline passes or the stop signal fires first.
+    bool Await(short events, Clock::time_point deadline, std::string& problem) const;
 
     const int socket;
     const int stopSignal;

@@ -3,7 +3,6 @@
 // and the alarm command as a program that records what it was given.
 #include "tests/app/MonitorWindowFixture.h"
 #include "tests/platform/notify/PrivateSessionBus.h"
-#include "tests/support/QtDBusUnderThreadSanitizer.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -99,7 +98,6 @@ protected:
 };
 
 TEST_F(AlarmAlertsTest, LeavingAndReturningNotifiesAndRunsTheCommandOnce) {
-    KELVO_SKIP_QT_DBUS_UNDER_TSAN();
     ASSERT_NE(bus->Address(), "") << "no private bus";
     // Written by hand, quoted from its first character to its last.
     StartWith("25,35,36,25,24", "DesktopNotify=1\r\nBackInBandNotice=1\r\nAlarmCommand=\"" +
@@ -219,7 +217,6 @@ TEST_F(AlarmAlertsTest, TurningTheSoundAlarmOffDuringAnAlarmSendsOneClear) {
 // once each: rows lost and written again beside the alarm, the sound's
 // failure in the alarm notification itself.
 TEST_F(AlarmAlertsTest, LostRecordRowsAndAnUnplayableSoundAreNotifiedOnce) {
-    KELVO_SKIP_QT_DBUS_UNDER_TSAN();
     ASSERT_NE(bus->Address(), "") << "no private bus";
     const std::filesystem::path blocker = folder / "blocker"; // a file where a folder should be
     TemporaryDirectory::WriteFile(blocker, "");
@@ -256,7 +253,6 @@ TEST_F(AlarmAlertsTest, LostRecordRowsAndAnUnplayableSoundAreNotifiedOnce) {
 // With FaultNotice=1, sensor errors for a whole mail interval (one minute)
 // are told once, by notification and command, and the next temperature once.
 TEST_F(AlarmAlertsTest, AFaultOfAWholeIntervalIsToldOnceAndSoIsItsEnd) {
-    KELVO_SKIP_QT_DBUS_UNDER_TSAN();
     ASSERT_NE(bus->Address(), "") << "no private bus";
     StartWith("25,err,empty,err,24",
               "FaultNotice=1\r\nDesktopNotify=1\r\nAlarmCommand=" + Recorder() + "\r\n");
@@ -304,7 +300,6 @@ TEST_F(AlarmAlertsTest, WithTheExtensionsOffNothingIsNotifiedOrRun) {
 }
 
 TEST_F(AlarmAlertsTest, ClearIsNotifiedOnlyWithBackInBandNotice) {
-    KELVO_SKIP_QT_DBUS_UNDER_TSAN();
     ASSERT_NE(bus->Address(), "") << "no private bus";
     StartWith("35,25,err,36", "DesktopNotify=1\r\nAlarmHysteresis=0.5\r\n");
     for (int sample = 0; sample < 3; ++sample) {

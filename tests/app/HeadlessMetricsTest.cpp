@@ -4,6 +4,7 @@
 #include "tests/platform/ini/TemporaryDirectory.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LoopbackHttp.h"
+#include "tests/support/PollUntil.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -23,25 +24,10 @@ using kelvo::test::ChildProcess;
 using kelvo::testing::TemporaryDirectory;
 using ::testing::HasSubstr;
 
-// Polls until `done` holds or the limit passes.
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) {
-            return true;
-        }
-        std::this_thread::sleep_for(200ms);
-    }
-    return done();
-}
+using kelvo::test::MonitorSanitizerOptions;
 
-// Under ThreadSanitizer the monitor's own code stays checked, but Qt's painting
-// hands work to Qt's thread pool, whose locks lie inside Qt, which is not
-// built with the sanitizer: its allocations there are left out, or each
-// painted frame would be reported as a race.
-std::string MonitorSanitizerOptions() {
-    const char* inherited = std::getenv("TSAN_OPTIONS");
-    return std::string(inherited == nullptr ? "" : inherited) + " ignore_noninstrumented_modules=1";
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
+    return kelvo::test::PollUntil(done, limit, 200ms);
 }
 
 std::string Query(int port, const std::string& encodedQuery) {

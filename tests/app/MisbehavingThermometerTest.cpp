@@ -58,6 +58,17 @@ protected:
         return at == std::string::npos ? -1.0 : std::stod(text.substr(at + name.size()));
     }
 
+    // True when an event queued now is served while the worker still runs.
+    bool ServesEventsWhileTheWorkerRuns() {
+        bool served = false;
+        QMetaObject::invokeMethod(
+            window.get(), [&served] { served = true; }, Qt::QueuedConnection);
+        while (!served && window->WorkerRunning()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return served && window->WorkerRunning();
+    }
+
     void ExpectWaiting() {
         EXPECT_TRUE(window->deviceMissing);
         EXPECT_EQ(Text(innerReadoutId), "Watting");
@@ -131,8 +142,9 @@ TEST_F(MisbehavingThermometerTest, HeadlessAnotherTypeIsOneLineOnStandardErrorAn
 }
 
 // The type warning waits for OK with no worker behind it: another thermometer
-// picked and a calibration applied while it is open go through; the
-// calibration, which first waits for the worker, is not held by the pick.
+// picked and a calibration applied while it is open go through once it is
+// answered, in the order the user gave them: the calibration reaches the
+// thermometer picked.
 TEST_F(MisbehavingThermometerTest, APickAndACalibrationWhileTheTypeWarningIsOpenGoThrough) {
     bool calibrated = false;
     dialog::SetMessageObserver([this, &calibrated](const std::string&, const std::string& text) {
@@ -151,8 +163,10 @@ TEST_F(MisbehavingThermometerTest, APickAndACalibrationWhileTheTypeWarningIsOpen
     thermometers->SetTypeCode(0, 'Y');
     StartOn(thermometers);
     ASSERT_TRUE(calibrated);
-    EXPECT_EQ(platform->Configuration(0)[2], 21) << "the calibration did not reach it";
-    EXPECT_EQ(platform->Commands(1), (std::vector<std::uint8_t>{'C', 'D', 'R'}));
+    EXPECT_EQ(platform->Commands(0), (std::vector<std::uint8_t>{'C', 'D', 'R'}));
+    EXPECT_EQ(platform->Commands(1), (std::vector<std::uint8_t>{'C', 'D', 'R', 'W'}));
+    EXPECT_EQ(platform->Configuration(1)[2], 21) << "the calibration did not reach it";
+    EXPECT_EQ(messages.back(), settingpage::calibrationWrittenMessage);
 }
 
 TEST_F(MisbehavingThermometerTest, NoThermometerAtStartIsToldOnceWithWhyAndWhatElse) {
@@ -218,14 +232,7 @@ TEST_F(MisbehavingThermometerTest, AWedgedThermometerNeverHoldsTheWindow) {
 
     window->OnTimer(retryTimerId);
     EXPECT_TRUE(window->WorkerRunning()) << "the rediscovery's exchange ran on this thread";
-    bool served = false;
-    QMetaObject::invokeMethod(
-        window.get(), [&served] { served = true; }, Qt::QueuedConnection);
-    while (!served && window->WorkerRunning()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    EXPECT_TRUE(served);
-    EXPECT_TRUE(window->WorkerRunning()) << "the window's events waited for the thermometer";
+    EXPECT_TRUE(ServesEventsWhileTheWorkerRuns()) << "the events waited for the thermometer";
     window->OnTimer(retryTimerId); // a tick meanwhile starts nothing more
     window->WaitForSamplingPass();
     EXPECT_EQ(messages, std::vector<std::string>{deviceTypeMessage});
@@ -236,6 +243,24 @@ TEST_F(MisbehavingThermometerTest, AWedgedThermometerNeverHoldsTheWindow) {
     Tick(retryTimerId);
     Tick(readTimerId);
     EXPECT_EQ(Readings(), 1);
+}
+
+// The calibration's write waits on a worker as well: the click returns at
+// once, the window serves its events meanwhile, and the failed write says so
+// and lets reading go on.
+TEST_F(MisbehavingThermometerTest, ACalibrationOfAWedgedThermometerNeverHoldsTheWindow) {
+    Start(1, "20");
+    ASSERT_TRUE(window->IsTimerRunning(readTimerId));
+    platform->SetWedged(0, 300ms);
+    auto& page = window->settingPage;
+    page.SetDlgItemText(settingpage::innerCalibrationId, "1.0");
+    page.Item<QAbstractButton>(settingpage::calibrateId)->click();
+    EXPECT_TRUE(window->WorkerRunning()) << "the calibration's exchange ran on this thread";
+    EXPECT_TRUE(ServesEventsWhileTheWorkerRuns()) << "the events waited for the thermometer";
+    window->WaitForSamplingPass();
+    EXPECT_EQ(messages, std::vector<std::string>{settingpage::calibrationFailedMessage});
+    EXPECT_EQ(window->innerCalibration, 0.0);
+    EXPECT_TRUE(window->IsTimerRunning(readTimerId));
 }
 
 } // namespace

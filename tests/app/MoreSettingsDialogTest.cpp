@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -147,6 +148,22 @@ TEST_F(MoreSettingsDialogTest, TextsKeptFromTheFileStayUntilChanged) {
     EXPECT_EQ(settings.alarmHysteresis, 0.75);
     EXPECT_EQ(settings.mailCAFile, "");
     EXPECT_TRUE(settings.backInBandNotice);
+}
+
+// The MQTT password is typed as it is and hidden on screen; only the file
+// holds it in Base64.
+TEST_F(MoreSettingsDialogTest, ThePasswordIsTypedAsItIsAndHiddenOnScreen) {
+    const int field = Field("MqttPassword");
+    EXPECT_EQ(dialog.Item<QLineEdit>(field)->echoMode(), QLineEdit::Password);
+    dialog.SetDlgItemText(field, "n3w p4ss|^|");
+    Click(okId);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(settings.mqttPassword, "n3w p4ss|^|");
+    EXPECT_EQ(FormatExtensionSettings(settings).at("MqttPassword"), "bjN3IHA0c3N8Xnw=");
+
+    CMoreSettingsDlg again{settings};
+    again.Initialise();
+    EXPECT_EQ(again.GetDlgItemText(field), "n3w p4ss|^|");
 }
 
 } // namespace

@@ -156,6 +156,26 @@ TEST(ProgramRun, ATerminationEndsTheMonitorWhileAWedgedThermometerHoldsItsWorker
     EXPECT_TRUE(SavedAsOnClose(folder.Path()));
 }
 
+// The same while the calibration's write waits for the wedged thermometer:
+// the write holds a worker, never the window that the termination reaches.
+TEST(ProgramRun, ATerminationEndsTheMonitorWhileACalibrationWaitsForAWedgedThermometer) {
+    TemporaryDirectory folder;
+    ChildProcess monitor(
+        {SCRIPTED_MONITOR_PATH}, folder.Path(),
+        AsAUserStartsIt({{"KELVOMON_SIMULATE", "1"}, {"KELVO_SCRIPT", "calibrate"}}));
+    ASSERT_TRUE(monitor.Started());
+    ASSERT_TRUE(monitor.WaitForLine("calibrating")) << "the start-up did not check it";
+    // Past the half-second wait before the write, well into the write.
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(monitor.Running());
+    const auto signalled = std::chrono::steady_clock::now();
+    monitor.Signal(SIGTERM);
+    monitor.CloseInput();
+    EXPECT_EQ(monitor.WaitForExit(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 3s);
+    EXPECT_TRUE(SavedAsOnClose(folder.Path()));
+}
+
 TEST(ProgramRun, HeadlessWithoutTheChartTheStartUpWritesWhyAndEndsAtOnceWithExitCodeOne) {
     // No registry can be found and no chart file either. Headless, nobody
     // could answer the start-up's boxes: they are lines on standard error,

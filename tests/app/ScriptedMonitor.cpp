@@ -1,13 +1,19 @@
 // The monitor as kelvomon starts it, with a scripted user: once the main window
 // is up, KELVO_SCRIPT=about opens the about box (F1), =message shows a message
 // box, =folder opens the folder dialog; "open" is printed once that box waits
-// for an answer. When the monitor has ended, "ended" is printed and the program
+// for an answer. KELVO_SCRIPT=calibrate runs one simulated thermometer, wedges
+// it once the start-up has checked it, prints "calibrating" and clicks the
+// calibration's OK. When the monitor has ended, "ended" is printed and the program
 // waits for its input to close before it returns, so that a test can signal it
 // during its last moments. It runs offscreen but stands in for a user at a
 // desktop, so its message boxes are boxes, not lines on standard error.
 #include "monitor/app/CMainDlg.h"
 #include "monitor/app/CMonitorApp.h"
+#include "monitor/device/ProcessDeviceTable.h"
+#include "monitor/device/SimulatedHidPlatform.h"
 #include "platform/dialog/Headless.h"
+
+#include <QAbstractButton>
 
 #include <QApplication>
 #include <QFileDialog>
@@ -51,6 +57,21 @@ void OpenBox(kelvo::CMainDlg* window, const std::string& script) {
 
 } // namespace
 
+// Once the start-up's check is over, wedges the thermometer and clicks the
+// calibration's OK; false until then.
+bool CalibrateWedged(kelvo::CMainDlg* window, kelvo::SimulatedHidPlatform& thermometer) {
+    if (!window->IsDlgButtonChecked(kelvo::mainwindow::readingId) || window->WorkerRunning()) {
+        return false;
+    }
+    thermometer.SetWedged(0, kelvo::SimulatedHidPlatform::kernelTimeout);
+    // Said before the click, which is what a test times.
+    Say("calibrating");
+    QTimer::singleShot(0, window, [window] {
+        window->settingPage.Item<QAbstractButton>(kelvo::settingpage::calibrateId)->click();
+    });
+    return true;
+}
+
 int main(int argc, char* argv[]) {
     std::signal(SIGXFSZ, SIG_IGN);
     QApplication application(argc, argv);
@@ -58,7 +79,17 @@ int main(int argc, char* argv[]) {
     const char* script = std::getenv("KELVO_SCRIPT");
     QTimer poll;
     bool asked = false;
-    if (script != nullptr) {
+    if (script != nullptr && std::string(script) == "calibrate") {
+        auto thermometer = std::make_shared<kelvo::SimulatedHidPlatform>(1);
+        kelvo::SetProcessHidPlatform(thermometer);
+        QObject::connect(&poll, &QTimer::timeout, [&poll, thermometer] {
+            kelvo::CMainDlg* window = ShownMainWindow();
+            if (window != nullptr && CalibrateWedged(window, *thermometer)) {
+                poll.stop();
+            }
+        });
+        poll.start(10);
+    } else if (script != nullptr) {
         QObject::connect(&poll, &QTimer::timeout, [&] {
             kelvo::CMainDlg* window = ShownMainWindow();
             if (!asked && window != nullptr) {

@@ -5,6 +5,7 @@
 #include "tests/platform/notify/PrivateSessionBus.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LoopbackHttp.h"
+#include "tests/support/PollUntil.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -28,22 +29,8 @@ using kelvo::test::ChildProcess;
 using kelvo::testing::TemporaryDirectory;
 using ::testing::HasSubstr;
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
-// As the headless metrics tests run it: Qt's own threads are left out.
-std::string MonitorSanitizerOptions() {
-    const char* inherited = std::getenv("TSAN_OPTIONS");
-    return std::string(inherited == nullptr ? "" : inherited) + " ignore_noninstrumented_modules=1";
-}
+using kelvo::test::MonitorSanitizerOptions;
+using kelvo::test::PollUntil;
 
 TEST(WedgedPeers, AFrozenBusAndIdleScrapersNeitherStopTheReadingsNorTheEnd) {
     TemporaryDirectory folder;
@@ -75,7 +62,7 @@ TEST(WedgedPeers, AFrozenBusAndIdleScrapersNeitherStopTheReadingsNorTheEnd) {
                          folder / "monitor.log");
     ASSERT_TRUE(monitor.Started());
     ASSERT_TRUE(
-        WaitFor([&] { return kelvo::test::HttpGet(port, "/metrics", 1s).has_value(); }, 30s))
+        PollUntil([&] { return kelvo::test::HttpGet(port, "/metrics", 1s).has_value(); }, 30s))
         << TemporaryDirectory::ReadFile(folder / "monitor.log");
     std::vector<std::unique_ptr<kelvo::test::HeldConnection>> held;
     for (const std::string text : {"", "", "GET /metrics HTTP/1.1\r\n", "GE"}) {
@@ -86,14 +73,14 @@ TEST(WedgedPeers, AFrozenBusAndIdleScrapersNeitherStopTheReadingsNorTheEnd) {
     // The alarm's notification waits on the bus; the readings, the alarm
     // command and its "clear" do not (a notification used to hold the window
     // for the bus's 25 s).
-    EXPECT_TRUE(WaitFor(
+    EXPECT_TRUE(PollUntil(
         [&] { return TemporaryDirectory::ReadFile(states).starts_with("alarm\nclear\n"); }, 15s))
         << TemporaryDirectory::ReadFile(states)
         << TemporaryDirectory::ReadFile(folder / "monitor.log");
     const auto scrape = kelvo::test::HttpGet(port, "/metrics", 3s);
     ASSERT_TRUE(scrape) << "the held connections lock the scrape out";
     EXPECT_THAT(scrape->body, HasSubstr("kelvo_temperature_celsius{"));
-    EXPECT_TRUE(WaitFor(
+    EXPECT_TRUE(PollUntil(
         [&] {
             return TemporaryDirectory::ReadFile(folder / "monitor.log")
                        .find("desktop notifications are not shown: no session bus to use (the "

@@ -4,6 +4,7 @@
 #include "monitor/fleet/FleetMonitor.h"
 #include "monitor/fleet/FleetPass.h"
 #include "tests/device/FakeHidrawServer.h"
+#include "tests/device/HidrawTree.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,54 +20,14 @@ namespace kelvo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::commandDescriptor;
 using test::FakeHidrawNode;
 using test::FakeHidrawServer;
-
-// A temporary folder with a fake sysfs tree in "sys" and room for the fake
-// device nodes in "dev".
-class HidrawTree {
-public:
-    HidrawTree() {
-        std::string pattern = (fs::temp_directory_path() / "kelvo-hidraw-XXXXXX").string();
-        root = mkdtemp(pattern.data());
-        fs::create_directories(Sys() / "class" / "hidraw");
-        fs::create_directories(Dev());
-    }
-    ~HidrawTree() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-
-    fs::path Sys() const { return root / "sys"; }
-    fs::path Dev() const { return root / "dev"; }
-
-    // Lays out a node the way the kernel does: the class entry links to the
-    // node under its HID device, which sits under a USB interface of a USB
-    // device; the node's "device" link leads back up to the HID device.
-    void AddNode(const std::string& name, const std::string& usbDevice, int interfaceNumber,
-                 const std::string& hidId) {
-        const std::string hidDeviceName = hidId.substr(0, 4) + ":" + hidId.substr(9, 4) + ":" +
-                                          hidId.substr(18, 4) + "." + name.substr(6);
-        const fs::path relative = fs::path("devices") / "usb1" / usbDevice /
-                                  (usbDevice + ":1." + std::to_string(interfaceNumber)) /
-                                  hidDeviceName;
-        const fs::path hidDevice = Sys() / relative;
-        fs::create_directories(hidDevice / "hidraw" / name);
-        std::ofstream(hidDevice / "uevent")
-            << "DRIVER=hid-generic\nHID_ID=" << hidId << "\nHID_NAME=Fake\n";
-        fs::create_directory_symlink("../..", hidDevice / "hidraw" / name / "device");
-        fs::create_directory_symlink(fs::path("../..") / relative / "hidraw" / name,
-                                     Sys() / "class" / "hidraw" / name);
-    }
-
-    void RemoveNode(const std::string& name) { fs::remove(Sys() / "class" / "hidraw" / name); }
-
-private:
-    fs::path root;
-};
-
-constexpr const char* thermometerId = "0003:00001130:0000660C";
-constexpr const char* keyboardId = "0003:0000046D:0000C31C";
+using test::HidrawTree;
+using test::keyboardDescriptor;
+using test::keyboardId;
+using test::otherDescriptor;
+using test::thermometerId;
 
 TEST(HidrawPlatformTest, ListsThermometerNodesInNumberOrderAndPairsThemByTheirUsbDevice) {
     HidrawTree tree;
@@ -130,16 +91,6 @@ TEST(HidrawPlatformTest, WithoutTheHidrawDriverThereIsNothingToFind) {
     EXPECT_EQ(platform.Open((tree.Dev() / "hidraw0").string()), invalidHidHandle);
 }
 
-// The thermometer's two interfaces: a command interface with 8-byte output
-// and 256-byte feature reports, and one that carries nothing.
-const std::vector<std::uint8_t> commandDescriptor{
-    0x05, 0x01, 0x09, 0x03, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95,
-    0x08, 0x09, 0x03, 0x91, 0x02, 0x96, 0x00, 0x01, 0x09, 0x03, 0xB1, 0x02, 0xC0};
-const std::vector<std::uint8_t> otherDescriptor{0x05, 0x01, 0x09, 0x00, 0xA1, 0x01, 0x75,
-                                                0x08, 0x95, 0x08, 0x81, 0x02, 0xC0};
-const std::vector<std::uint8_t> keyboardDescriptor{0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x75,
-                                                   0x01, 0x95, 0x08, 0x81, 0x02, 0xC0};
-
 class HidrawEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -162,6 +113,9 @@ protected:
         nodes["hidraw2"] = {keyboardDescriptor, 0x046D, 0xC31C, nullptr};
         nodes["hidraw4"] = {otherDescriptor, 0x1130, 0x660C, nullptr};
         nodes["hidraw10"] = {commandDescriptor, 0x1130, 0x660C, thermometerB};
+        // Served, but listed only once a test plugs a thermometer in under them.
+        nodes["hidraw6"] = {otherDescriptor, 0x1130, 0x660C, nullptr};
+        nodes["hidraw7"] = {commandDescriptor, 0x1130, 0x660C, thermometerA};
         server = std::make_unique<FakeHidrawServer>(tree.Dev(), std::move(nodes));
         ASSERT_EQ(server->Error(), "");
     }
@@ -291,6 +245,56 @@ TEST_F(HidrawEndToEndTest, EveryThermometerIsReadByItsPortAndOnePulledOutLeavesT
     EXPECT_EQ(readings[0].device, "HID Device 01");
     EXPECT_EQ(readings[0].celsius, -25.0);
     EXPECT_EQ(server->MalformedFrames("hidraw10"), 0);
+}
+
+// The offsets belong to the thermometer at a port, whatever its node: one
+// plugged in again under new nodes keeps them while its bytes tell nothing,
+// and another one that the kernel gives the same nodes starts from 0.0.
+TEST_F(HidrawEndToEndTest, OffsetsFollowThePortAndNotTheNode) {
+    struct Case {
+        const char* port;
+        const char* otherNode;
+        const char* commandNode;
+        double inner;
+        double outer;
+    };
+    const Case cases[] = {
+        {"1-1", "hidraw6", "hidraw7", 5.0, 2.5}, // the same one, plugged in again
+        {"1-4", "hidraw0", "hidraw1", 0.0, 0.0}, // another one, in the nodes the first had
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.port);
+        ASSERT_EQ(table.HidEnumerateDevices(), 2);
+        table.HidSelectDevice(table.DevicePort(0) == "1-1" ? 0 : 1);
+        ASSERT_EQ(table.Slot(table.SelectedIndex()).cmdInterface.devicePath,
+                  (tree.Dev() / "hidraw1").string());
+        ASSERT_TRUE(protocol.WriteConfiguration('X', 25, 0, 22, 5));
+        protocol.CheckDeviceType();
+        ASSERT_EQ(state.innerCalibration, 5.0);
+
+        tree.RemoveNode("hidraw0");
+        tree.RemoveNode("hidraw1");
+        tree.AddNode(test.otherNode, test.port, 0, thermometerId);
+        tree.AddNode(test.commandNode, test.port, 1, thermometerId);
+        ASSERT_EQ(table.HidEnumerateDevices(), 2);
+        table.HidSelectDevice(table.DevicePort(0) == test.port ? 0 : 1);
+        ASSERT_EQ(table.DevicePort(table.SelectedIndex()), test.port);
+        ASSERT_EQ(table.Slot(table.SelectedIndex()).cmdInterface.devicePath,
+                  (tree.Dev() / test.commandNode).string());
+        // Its configuration read fails: only where it is plugged in tells
+        // whose offsets they are.
+        server->SetGone(test.commandNode, true);
+        protocol.CheckDeviceType();
+        server->SetGone(test.commandNode, false);
+        EXPECT_EQ(state.innerCalibration, test.inner);
+        EXPECT_EQ(state.outerCalibration, test.outer);
+
+        // The first one back as it was, for the next case.
+        tree.RemoveNode(test.otherNode);
+        tree.RemoveNode(test.commandNode);
+        tree.AddNode("hidraw0", "1-1", 0, thermometerId);
+        tree.AddNode("hidraw1", "1-1", 1, thermometerId);
+    }
 }
 
 // Each transfer to a wedged thermometer fails after the time-out: the command

@@ -241,7 +241,7 @@ TEST_F(ThermometerProtocolTest, AnotherThermometerStartsFromZeroOffsetsTheSameKe
     simulated->SetFailFeatureReads(1, true);
     protocol.CheckDeviceType();
     EXPECT_EQ(state.innerCalibration, 1.5);
-    EXPECT_EQ(protocol.CheckedNode(), table.Slot(1).cmdInterface.devicePath);
+    EXPECT_EQ(protocol.CheckedThermometer(), "sim-2");
 }
 
 TEST_F(ThermometerProtocolTest, ReadingOnAWorkerWhileTheDeviceComesAndGoes) {

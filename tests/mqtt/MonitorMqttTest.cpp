@@ -26,11 +26,6 @@ using kelvo::test::MqttSubscriber;
 using kelvo::testing::TemporaryDirectory;
 using ::testing::HasSubstr;
 
-std::string SanitizerOptions() {
-    const char* inherited = std::getenv("TSAN_OPTIONS");
-    return std::string(inherited == nullptr ? "" : inherited) + " ignore_noninstrumented_modules=1";
-}
-
 TEST(MonitorMqtt, ASubscriberSeesDiscoveryTemperatureAlarmAndTheLastWill) {
     TemporaryDirectory folder;
     const std::filesystem::path monitorFolder = folder / "monitor";
@@ -54,12 +49,12 @@ TEST(MonitorMqtt, ASubscriberSeesDiscoveryTemperatureAlarmAndTheLastWill) {
                           {"KELVOMON_SIM_TEMPS", "23.5,35,25"},
                           {"KELVO_REGISTRY", (folder / "registry.ini").string()},
                           {"HOME", folder.Path().string()},
-                          {"TSAN_OPTIONS", SanitizerOptions()}},
+                          {"TSAN_OPTIONS", kelvo::test::MonitorSanitizerOptions()}},
                          folder / "monitor.log");
 
     char host[HOST_NAME_MAX + 1] = {};
     ::gethostname(host, sizeof host - 1);
-    std::string node = std::string("kelvo_") + host + "_1";
+    std::string node = std::string("kelvo_") + host + "_sim-1";
     for (char& c : node) {
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') {
             c = '_';
@@ -70,16 +65,18 @@ TEST(MonitorMqtt, ASubscriberSeesDiscoveryTemperatureAlarmAndTheLastWill) {
     EXPECT_TRUE(subscriber.WaitFor(
         "homeassistant/sensor/" + node + "/temperature/config",
         [](const std::string& payload) {
-            return payload.find(R"("state_topic":"lab/kelvo/1/temperature")") != std::string::npos;
+            return payload.find(R"("state_topic":"lab/kelvo/sim-1/temperature")") !=
+                   std::string::npos;
         },
         std::chrono::seconds(30)));
     // In Celsius whatever the window shows.
     EXPECT_TRUE(
-        subscriber.WaitForPayload("lab/kelvo/1/temperature", "23.5", std::chrono::seconds(30)));
-    EXPECT_TRUE(subscriber.WaitForPayload("lab/kelvo/1/alarm", "ON", std::chrono::seconds(30)));
-    EXPECT_TRUE(subscriber.WaitForPayload("lab/kelvo/1/alarm", "OFF", std::chrono::seconds(30)));
+        subscriber.WaitForPayload("lab/kelvo/sim-1/temperature", "23.5", std::chrono::seconds(30)));
+    EXPECT_TRUE(subscriber.WaitForPayload("lab/kelvo/sim-1/alarm", "ON", std::chrono::seconds(30)));
+    EXPECT_TRUE(
+        subscriber.WaitForPayload("lab/kelvo/sim-1/alarm", "OFF", std::chrono::seconds(30)));
     EXPECT_TRUE(subscriber.WaitFor(
-        "lab/kelvo/1/state",
+        "lab/kelvo/sim-1/state",
         [](const std::string& payload) {
             return payload.find(R"("celsius":35,"value":95,"unit":"F")") != std::string::npos;
         },

@@ -219,17 +219,21 @@ TEST_F(SettingPageTest, UnitSwitchConvertsOnlyOnceTheFirstSampleHasArrived) {
     EXPECT_EQ(Text(innerMinId), "Min Temp:68.00");
 }
 
-// The calibration handler stops reading around the write; the pause it waits
-// is recorded, with whether the read timer ran during it.
+// The calibration handler stops reading around the write, which runs on a
+// worker; the pauses made there are recorded, with whether the read timer
+// ran during them.
 class CalibrationTest : public SettingPageTest {
 protected:
     void StartRecordingPauses(int count) {
         platform = std::make_shared<SimulatedHidPlatform>(count);
         SetProcessHidPlatform(platform);
         window = std::make_unique<CMainDlg>([this](std::chrono::milliseconds duration) {
-            if (recording && dialog::UiThread::IsUiThread()) {
-                pauses.emplace_back(duration, window->IsTimerRunning(readTimerId));
-            }
+            // Asked on the window's thread, which alone touches its timers.
+            dialog::UiThread::BlockingCall([this, duration] {
+                if (recording && window) {
+                    pauses.emplace_back(duration, window->IsTimerRunning(readTimerId));
+                }
+            });
         });
         window->Initialise();
         QCoreApplication::processEvents(); // the start-up's exchange, on a worker
@@ -243,6 +247,7 @@ protected:
         Page().SetDlgItemText(innerCalibrationId, inner);
         Page().SetDlgItemText(outerCalibrationId, outer);
         Click(calibrateId);
+        window->WaitForSamplingPass(); // the write's job and its message
     }
 
     bool recording = false;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
@@ -178,6 +179,11 @@ int ChildProcess::Stop() {
     ::kill(pid, SIGKILL);
     Reaped(0);
     return -1;
+}
+
+std::string MonitorSanitizerOptions() {
+    const char* inherited = std::getenv("TSAN_OPTIONS");
+    return std::string(inherited == nullptr ? "" : inherited) + " ignore_noninstrumented_modules=1";
 }
 
 } // namespace kelvo::test

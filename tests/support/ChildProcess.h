@@ -54,4 +54,10 @@ private:
     std::string output;
 };
 
+// TSAN_OPTIONS for a monitor run as a child: the caller's, with accesses
+// inside Qt's own libraries left out. Qt is not built with the sanitizer, and
+// its painting hands work to Qt's thread pool, whose locks the sanitizer
+// cannot see; the monitor's own code stays checked.
+std::string MonitorSanitizerOptions();
+
 } // namespace kelvo::test
