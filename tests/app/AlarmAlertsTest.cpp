@@ -134,7 +134,6 @@ TEST_F(AlarmAlertsTest, LeavingAndReturningNotifiesAndRunsTheCommandOnce) {
 // own, in a notification of its own, and the command learns which one by its
 // port; the window's own thermometer is told by its port too.
 TEST_F(AlarmAlertsTest, WithEveryThermometerEachOneAlarmsWithItsPort) {
-    KELVO_SKIP_QT_DBUS_UNDER_TSAN();
     ASSERT_NE(bus->Address(), "") << "no private bus";
     WriteConfig("[ConfigInfo]\r\nAutoOrManual=1\r\nReadInterval=1\r\nSoundAlarmInner=1\r\n"
                 "SoundAlarmInnerLower=10\r\nSoundAlarmInnerUpper=30\r\n"
