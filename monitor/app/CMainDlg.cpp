@@ -9,6 +9,7 @@
 #include "monitor/core/SettingRules.h"
 #include "monitor/core/TextNumbers.h"
 #include "monitor/device/ProcessDeviceTable.h"
+#include "monitor/mqtt/MqttFleetOutput.h"
 #include "monitor/mqtt/MqttSettings.h"
 #include "monitor/resources/AppIcon.h"
 #include "monitor/resources/Strings.h"
@@ -471,7 +472,12 @@ void CMainDlg::StartMqtt() {
                            problem);
     if (!mqttFeed) {
         dialog::WriteErrorNote("MQTT is off: " + problem);
+        return;
     }
+    // With every thermometer read at once, the fleet publishes them all, the
+    // picked one too; otherwise the window publishes the one it reads.
+    FeedFleetToMqtt(
+        fleet, *mqttFeed, [this] { return isCelsius; }, [this] { return recordClock(); });
 }
 
 void CMainDlg::StopMqtt() {
@@ -721,7 +727,7 @@ bool CMainDlg::ShowReading(double answer) {
     alarmAlerts.ReadingTaken(*this, device);
     metrics.ReadingTaken(device, isCelsius ? innerCurrent : FahrenheitToCelsius(innerCurrent),
                          static_cast<double>(recordClock()));
-    if (mqttFeed) {
+    if (mqttFeed && !extensions.allThermometers) {
         // Named by its USB port, which stays the same across replugs and restarts.
         const DeviceTable& table = ProcessDeviceTable();
         mqttPort = table.DevicePort(table.SelectedIndex());
@@ -816,7 +822,7 @@ std::optional<std::string> CMainDlg::HandOffReading() {
     // The outer band is kept and shown, but no outer reading is ever taken.
     const bool alarm = innerAlarmOn && IsOutsideBand(innerCurrent, innerLower, innerUpper);
     metrics.AlarmDecided(alarm);
-    if (mqttFeed && !mqttPort.empty()) {
+    if (mqttFeed && !mqttPort.empty() && !extensions.allThermometers) {
         mqttFeed->Alarm(mqttPort, alarm);
     }
     if (alarm) {

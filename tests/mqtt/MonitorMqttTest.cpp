@@ -87,4 +87,49 @@ TEST(MonitorMqtt, ASubscriberSeesDiscoveryTemperatureAlarmAndTheLastWill) {
     EXPECT_TRUE(subscriber.WaitForPayload("lab/kelvo/status", "offline", std::chrono::seconds(10)));
 }
 
+// With every thermometer read at once, each one is published under its own
+// port, with a discovery entry of its own.
+TEST(MonitorMqtt, EveryThermometerIsPublishedUnderItsPort) {
+    TemporaryDirectory folder;
+    const std::filesystem::path monitorFolder = folder / "monitor";
+    std::filesystem::create_directories(monitorFolder);
+    std::filesystem::copy_file(PLOTRA_PATH, monitorFolder / "Plotra5.ocx");
+    MosquittoBroker broker(folder.Path());
+    ASSERT_TRUE(broker.Start()) << broker.Log();
+    MqttSubscriber subscriber(broker.Port());
+    ASSERT_TRUE(subscriber.Connected());
+    TemporaryDirectory::WriteFile(monitorFolder / "Config.ini",
+                                  "[ConfigInfo]\nReadInterval=1\nUnit=C\nSoundAlarmInner=1\n"
+                                  "SoundAlarmInnerLower=10.00\nSoundAlarmInnerUpper=30.00\n"
+                                  "SoundAlarmInnerFile=missing.wav\n"
+                                  "[Extensions]\nAllThermometers=1\nMqttBroker=127.0.0.1:" +
+                                      std::to_string(broker.Port()) + "\nMqttTopic=lab/kelvo\n");
+    ChildProcess monitor({KELVOMON_PATH}, monitorFolder,
+                         {{"QT_QPA_PLATFORM", "offscreen"},
+                          {"KELVOMON_SIMULATE", "2"},
+                          {"KELVOMON_SIM_TEMPS", "20"},
+                          {"KELVOMON_SIM_TEMPS_2", "5"},
+                          {"KELVO_REGISTRY", (folder / "registry.ini").string()},
+                          {"HOME", folder.Path().string()},
+                          {"TSAN_OPTIONS", kelvo::test::MonitorSanitizerOptions()}},
+                         folder / "monitor.log");
+    EXPECT_TRUE(
+        subscriber.WaitForPayload("lab/kelvo/sim-1/temperature", "20", std::chrono::seconds(60)))
+        << TemporaryDirectory::ReadFile(folder / "monitor.log");
+    EXPECT_TRUE(
+        subscriber.WaitForPayload("lab/kelvo/sim-2/temperature", "5", std::chrono::seconds(30)));
+    // 5 lies below the band of 10 to 30: the second one alarms, the first does not.
+    EXPECT_TRUE(subscriber.WaitForPayload("lab/kelvo/sim-2/alarm", "ON", std::chrono::seconds(30)));
+    EXPECT_TRUE(
+        subscriber.WaitForPayload("lab/kelvo/sim-1/alarm", "OFF", std::chrono::seconds(30)));
+    bool secondDiscovered = false;
+    for (const auto& message : subscriber.Messages()) {
+        secondDiscovered =
+            secondDiscovered ||
+            (message.topic.ends_with("_sim-2/temperature/config") && !message.payload.empty());
+    }
+    EXPECT_TRUE(secondDiscovered);
+    EXPECT_EQ(monitor.Stop(), 0);
+}
+
 } // namespace
