@@ -44,6 +44,9 @@ int FleetMonitor::Rediscover(const std::function<void(int picked)>& select) {
         failed = std::move(failedSlots);
         failedSlots.clear();
     }
+    // The window's own failed too: pulled out and back, its handle is dead
+    // though it is listed, and it must be opened anew.
+    failed.push_back(table.SelectedIndex());
     table.HidRefreshDevices(failed);
     int picked = -1;
     for (int index = 0; index < DeviceTable::slotCount && picked < 0; ++index) {

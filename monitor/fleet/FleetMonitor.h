@@ -45,10 +45,11 @@ public:
     // the alarms and the record files. Gives the crossings, as ShowPass.
     std::vector<AlarmEvent> ShowRefresh(const MonitorState& window, std::time_t now);
     // On a worker, while the window waits for its own thermometer, which is
-    // gone: the thermometers are listed again as Refresh does, so the others
-    // keep their slots, and the first listed one becomes the window's own.
-    // `select` (the window's exchange with it) runs while the others are
-    // read. Gives its slot, or -1 when none is listed. ShowRefresh follows.
+    // gone: the thermometers are listed again as Refresh does (its own let go,
+    // and opened anew if it is back), so the others keep their slots, and the
+    // first listed one becomes the window's own. `select` (the window's
+    // exchange with it) runs while the others are read. Gives its slot, or -1
+    // when none is listed. ShowRefresh follows.
     int Rediscover(const std::function<void(int picked)>& select);
     // The slots the device list names, in order: every listed thermometer
     // and the window's own, even gone, until its own rediscovery.

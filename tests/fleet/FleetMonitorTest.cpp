@@ -115,5 +115,16 @@ TEST_F(FleetMonitorAlarmTest, TheWindowsRediscoveryKeepsTheOthersAndReadsThem) {
     EXPECT_FALSE(ran) << "nothing to select";
 }
 
+// Pulled out and back in between two refreshes, the window's own is listed
+// with a dead handle: it is opened anew, not picked again to fail forever.
+TEST_F(FleetMonitorAlarmTest, TheWindowsOwnRepluggedIsOpenedAnew) {
+    simulated->Unplug(0);
+    simulated->Replug(0);
+    EXPECT_EQ(fleet.Rediscover([](int) {}), 1);
+    fleet.ShowRefresh(window, 0);
+    EXPECT_EQ(table.DevicePort(2), "sim-1");
+    EXPECT_THAT(readings, ElementsAre("sim-1=20.000000"));
+}
+
 } // namespace
 } // namespace kelvo
