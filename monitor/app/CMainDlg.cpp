@@ -28,13 +28,17 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMetaObject>
+#include <QSignalBlocker>
+#include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 #include <thread>
 
 namespace kelvo {
@@ -358,10 +362,34 @@ void CMainDlg::FillDeviceList(int count) {
         ComboAddString(deviceListId, DeviceListText(index));
     }
     ComboSetCurSel(deviceListId, 0);
+    listedSlots.resize(static_cast<std::size_t>(count));
+    std::iota(listedSlots.begin(), listedSlots.end(), 0);
+}
+
+void CMainDlg::ListThermometersBySlot() {
+    std::vector<int> slots = fleet.ListedSlots();
+    if (slots == listedSlots && ComboGetCount(deviceListId) == static_cast<int>(slots.size())) {
+        return;
+    }
+    QStringList texts;
+    for (int index : slots) {
+        texts.append(QString::fromStdString(DeviceListText(index)));
+    }
+    const auto own = std::find(slots.begin(), slots.end(), ProcessDeviceTable().SelectedIndex());
+    const int selected = own == slots.end() ? -1 : static_cast<int>(own - slots.begin());
+    // Neither the emptying nor the new entries are a user's pick.
+    const QSignalBlocker blocker(deviceList);
+    ComboResetContent(deviceListId);
+    ComboAddStrings(deviceListId, texts);
+    ComboSetCurSel(deviceListId, selected);
+    listedSlots = std::move(slots);
 }
 
 void CMainDlg::SelectDevice(DeviceCheckWhen when, std::function<void(bool)> then) {
-    const int index = ComboGetCurSel(deviceListId);
+    const int entry = ComboGetCurSel(deviceListId);
+    const int index = entry >= 0 && entry < static_cast<int>(listedSlots.size())
+                          ? listedSlots[static_cast<std::size_t>(entry)]
+                          : entry;
     const std::string checkedThermometer = protocol.CheckedThermometer();
     auto check = std::make_shared<ThermometerProtocol::DeviceCheck>();
     RunDeviceJob(
@@ -414,9 +442,20 @@ void CMainDlg::RetryDevices() {
         ThermometerProtocol::DeviceCheck check;
     };
     auto found = std::make_shared<Found>();
+    const bool everyThermometer = extensions.allThermometers;
     // The list selects its first entry, so the device selection picks device 0.
     RunDeviceJob(
-        [this, found] {
+        [this, found, everyThermometer] {
+            if (everyThermometer) {
+                // The others keep their slots and are read meanwhile.
+                fleet.Rediscover([this, found](int) {
+                    SendSelectionCommand(true);
+                    SendSelectionCommand(false);
+                    found->check = protocol.ReadDeviceCheck();
+                });
+                found->count = ProcessDeviceTable().DeviceCount();
+                return;
+            }
             found->count = HidEnumerateDevices();
             if (found->count == 0) {
                 return;
@@ -426,9 +465,12 @@ void CMainDlg::RetryDevices() {
             SendSelectionCommand(false);
             found->check = protocol.ReadDeviceCheck();
         },
-        [this, found] {
+        [this, found, everyThermometer] {
             rediscovering = false;
             metrics.ThermometersListed(found->count);
+            if (everyThermometer) {
+                ShowFleetChanges(fleet.ShowRefresh(*this, recordClock()));
+            }
             if (found->count == 0) {
                 return; // the next tick tries again
             }
@@ -436,7 +478,11 @@ void CMainDlg::RetryDevices() {
             innerPending = true;
             EnableDlgItem(readingId, true);
             EnableDlgItem(stopId, true);
-            FillDeviceList(found->count);
+            if (everyThermometer) {
+                ListThermometersBySlot();
+            } else {
+                FillDeviceList(found->count);
+            }
             OnReading();
             if (!ApplyDeviceCheck(found->check)) {
                 // Gone again before it answered: after the warning the retry
@@ -773,6 +819,7 @@ void CMainDlg::RefreshThermometers() {
                      refreshingThermometers = false;
                      metrics.ThermometersListed(ProcessDeviceTable().DeviceCount());
                      ShowFleetChanges(fleet.ShowRefresh(*this, recordClock()));
+                     ListThermometersBySlot();
                      if (passAfterRefresh) {
                          passAfterRefresh = false;
                          // Once this job's busy mark is gone.

@@ -176,6 +176,11 @@ private:
     void FinishStartup();
     void SetReadoutFonts();
     void FillDeviceList(int count);
+    // With AllThermometers=1: the list names the thermometers by slot as the
+    // table holds them, the selection staying on the window's own.
+    void ListThermometersBySlot();
+    // The device table's slot of each entry of the device list.
+    std::vector<int> listedSlots;
     // What start-up found, and what follows from it once the device check is over.
     enum class StartupDevice { none, checked, checkFailed };
     void StartAfterDeviceCheck(StartupDevice device);

@@ -13,10 +13,19 @@ FleetMonitor::FleetMonitor(DeviceTable& table, ThermometerProtocol::Pause pause,
     : table(table), pass(table, std::move(pause)), metrics(std::move(registry)) {}
 
 double FleetMonitor::ReadAlongside(const std::function<double()>& readOwn) {
-    const int selected = table.SelectedIndex();
+    double own = 0.0;
+    std::vector<FleetReading> read =
+        ReadOthers(table.SelectedIndex(), [&own, &readOwn] { own = readOwn(); });
+    std::lock_guard lock(passMutex);
+    others = std::move(read);
+    return own;
+}
+
+std::vector<FleetReading> FleetMonitor::ReadOthers(int selected,
+                                                   const std::function<void()>& meanwhile) {
     std::vector<FleetReading> read;
     std::thread reading([this, selected, &read] { read = pass.ReadAll(selected); });
-    const double own = readOwn();
+    meanwhile();
     reading.join();
     std::lock_guard lock(passMutex);
     failedSlots.clear();
@@ -25,8 +34,45 @@ double FleetMonitor::ReadAlongside(const std::function<double()>& readOwn) {
             failedSlots.push_back(other.index);
         }
     }
-    others = std::move(read);
-    return own;
+    return read;
+}
+
+int FleetMonitor::Rediscover(const std::function<void(int picked)>& select) {
+    std::vector<int> failed;
+    {
+        std::lock_guard lock(passMutex);
+        failed = std::move(failedSlots);
+        failedSlots.clear();
+    }
+    // The window's own failed too: pulled out and back, its handle is dead
+    // though it is listed, and it must be opened anew.
+    failed.push_back(table.SelectedIndex());
+    table.HidRefreshDevices(failed);
+    int picked = -1;
+    for (int index = 0; index < DeviceTable::slotCount && picked < 0; ++index) {
+        if (table.HidIsDeviceReady(index) == 1) {
+            picked = index;
+        }
+    }
+    if (picked < 0) {
+        return -1;
+    }
+    table.HidSelectDevice(picked);
+    std::vector<FleetReading> read = ReadOthers(picked, [&select, picked] { select(picked); });
+    std::lock_guard lock(passMutex);
+    arrived.insert(arrived.end(), read.begin(), read.end());
+    return picked;
+}
+
+std::vector<int> FleetMonitor::ListedSlots() const {
+    const int own = table.SelectedIndex();
+    std::vector<int> listed;
+    for (int index = 0; index < DeviceTable::slotCount; ++index) {
+        if (index == own || table.HidIsDeviceReady(index) == 1) {
+            listed.push_back(index);
+        }
+    }
+    return listed;
 }
 
 void FleetMonitor::Refresh() {

@@ -44,6 +44,16 @@ public:
     // effect and the thermometers let go leave the metrics, the overview,
     // the alarms and the record files. Gives the crossings, as ShowPass.
     std::vector<AlarmEvent> ShowRefresh(const MonitorState& window, std::time_t now);
+    // On a worker, while the window waits for its own thermometer, which is
+    // gone: the thermometers are listed again as Refresh does (its own let go,
+    // and opened anew if it is back), so the others keep their slots, and the
+    // first listed one becomes the window's own. `select` (the window's
+    // exchange with it) runs while the others are read. Gives its slot, or -1
+    // when none is listed. ShowRefresh follows.
+    int Rediscover(const std::function<void(int picked)>& select);
+    // The slots the device list names, in order: every listed thermometer
+    // and the window's own, even gone, until its own rediscovery.
+    std::vector<int> ListedSlots() const;
 
     // The window's own thermometer in or out of alarm, after its hand-off.
     void OwnAlarm(const std::string& port, bool alarmed);
@@ -66,6 +76,8 @@ public:
     void AddGoneListener(GoneListener listener);
 
 private:
+    // The others but the one in slot `selected`, read while `meanwhile` runs.
+    std::vector<FleetReading> ReadOthers(int selected, const std::function<void()>& meanwhile);
     void Taken(const FleetReading& reading, std::time_t now);
     // The others' readings: each taken, recorded and followed against the band.
     void TakeOthers(const std::vector<FleetReading>& read, const MonitorState& window,

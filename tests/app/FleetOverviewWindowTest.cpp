@@ -2,6 +2,7 @@
 #include "tests/app/MonitorWindowFixture.h"
 #include "tests/support/UtcTimeZone.h"
 
+#include <QComboBox>
 #include <QTableView>
 #include <gmock/gmock.h>
 
@@ -103,8 +104,9 @@ TEST_F(FleetOverviewWindowTest, ThermometersComeAndGoWhileTheOthersReadOn) {
     EXPECT_EQ(Text(innerReadoutId), "20.00 C") << "the window's own thermometer reads on";
 }
 
-// The picked thermometer pulled out: the window waits and finds thermometers
-// again as it always did, and the others are read on from the next pass.
+// The picked thermometer pulled out: the window waits and takes the first
+// listed one, as it always did, but the others keep their slots and are read
+// during that rediscovery instead of pausing for it.
 TEST_F(FleetOverviewWindowTest, ThePickedOnePulledOutLeavesTheOthersReading) {
     WriteConfig("[ConfigInfo]\r\nAutoOrManual=1\r\nReadInterval=1\r\n"
                 "[Extensions]\r\nAllThermometers=1\r\n");
@@ -117,6 +119,7 @@ TEST_F(FleetOverviewWindowTest, ThePickedOnePulledOutLeavesTheOthersReading) {
     Tick(readTimerId); // read
     Tick(readTimerId); // hand-off
     window->ShowThermometers();
+    const HidHandle third = ProcessDeviceTable().Slot(2).cmdInterface.handle;
 
     platform->Unplug(0);
     Tick(readTimerId); // read: the picked one fails
@@ -125,14 +128,71 @@ TEST_F(FleetOverviewWindowTest, ThePickedOnePulledOutLeavesTheOthersReading) {
     Tick(retryTimerId);
     QCoreApplication::processEvents();
     window->WaitForSamplingPass();
+    EXPECT_EQ(Readings(2), thirdRead + 1) << "read while the window found its own again";
+    EXPECT_EQ(ProcessDeviceTable().Slot(2).cmdInterface.handle, third) << "not reopened";
+    ASSERT_EQ(window->ComboGetCount(deviceListId), 2);
+    EXPECT_EQ(window->ComboGetItemText(deviceListId, 0), "HID Device 02");
+    EXPECT_EQ(window->ComboGetItemText(deviceListId, 1), "HID Device 03");
+    EXPECT_EQ(window->ComboGetCurSel(deviceListId), 0) << "the first listed one";
+    ASSERT_EQ(window->overviewWindow->Model().rowCount(), 2);
+    EXPECT_EQ(Row(1).substr(0, 27), "HID Device 03|sim-3|22.00 C");
+
     Tick(readTimerId);
     Tick(readTimerId);
     EXPECT_EQ(Text(innerReadoutId), "21.00 C");
-    EXPECT_GT(Readings(2), thirdRead);
+    EXPECT_EQ(Readings(2), thirdRead + 2);
     ASSERT_EQ(window->overviewWindow->Model().rowCount(), 2);
     EXPECT_EQ(Cell(0, OverviewColumn::port), "sim-2");
+    EXPECT_EQ(Cell(0, OverviewColumn::device), "HID Device 02");
     EXPECT_EQ(Cell(1, OverviewColumn::port), "sim-3");
-    EXPECT_EQ(Cell(1, OverviewColumn::reading), "22.00 C");
+}
+
+// Each refresh lists the thermometers by slot: one plugged in can be picked
+// at once, and the selection stays on the thermometer the window reads.
+TEST_F(FleetOverviewWindowTest, TheDeviceListFollowsTheThermometersBySlot) {
+    WriteConfig("[ConfigInfo]\r\nAutoOrManual=1\r\nReadInterval=1\r\n"
+                "[Extensions]\r\nAllThermometers=1\r\n");
+    auto thermometers = std::make_shared<SimulatedHidPlatform>();
+    for (const char* readings : {"20", "21", "22"}) {
+        thermometers->AddThermometer(ParseSimulatedReadings(readings));
+    }
+    StartOn(thermometers);
+    const auto pick = [this](int entry) {
+        window->deviceList->setCurrentIndex(entry);
+        window->OnSelchangeDevice();
+        window->WaitForSamplingPass();
+        Tick(readTimerId);
+        Tick(readTimerId); // read
+    };
+    const auto listed = [this] {
+        std::string names;
+        for (int entry = 0; entry < window->ComboGetCount(deviceListId); ++entry) {
+            names += window->ComboGetItemText(deviceListId, entry) + "|";
+        }
+        return names + window->deviceList->currentText().toStdString();
+    };
+    pick(1);
+    ASSERT_EQ(Text(innerReadoutId), "21.00 C");
+
+    platform->Unplug(0);
+    Tick(readTimerId); // hand-off
+    Tick(readTimerId); // read: the first one fails
+    Tick(retryTimerId);
+    EXPECT_EQ(listed(), "HID Device 02|HID Device 03|HID Device 02");
+    pick(1);
+    EXPECT_EQ(Text(innerReadoutId), "22.00 C") << "the entry names its slot";
+
+    const int added = platform->AddThermometer(ParseSimulatedReadings("30"));
+    Tick(readTimerId); // hand-off
+    Tick(retryTimerId);
+    EXPECT_EQ(Readings(added), 1);
+    EXPECT_EQ(listed(), "HID Device 01|HID Device 02|HID Device 03|HID Device 03");
+    const std::size_t picks = platform->Commands(2).size();
+    Tick(readTimerId); // read
+    EXPECT_EQ(platform->Commands(2).size(), picks + 1) << "only read, not picked again";
+    EXPECT_EQ(Text(innerReadoutId), "22.00 C");
+    pick(0);
+    EXPECT_EQ(Text(innerReadoutId), "30.00 C");
 }
 
 } // namespace

@@ -82,5 +82,49 @@ TEST_F(FleetMonitorAlarmTest, TheOthersAlarmsReachTheCrossingsTheMetricsAndTheSu
     EXPECT_EQ(rows[1].maximum, 36.0);
 }
 
+// The window's own thermometer pulled out: the device list keeps naming it
+// until the window finds the first listed one, and meanwhile the others stay
+// in their slots and are read.
+TEST_F(FleetMonitorAlarmTest, TheWindowsRediscoveryKeepsTheOthersAndReadsThem) {
+    Pass();
+    simulated->AddThermometer(ParseSimulatedReadings("40"));
+    fleet.Refresh();
+    fleet.ShowRefresh(window, 0);
+    simulated->Unplug(0);
+    fleet.Refresh();
+    fleet.ShowRefresh(window, 0);
+    EXPECT_THAT(fleet.ListedSlots(), ElementsAre(0, 1, 2)) << "its own, gone, stays listed";
+    readings.clear();
+
+    std::vector<int> selected;
+    EXPECT_EQ(fleet.Rediscover([&](int picked) { selected = {picked, table.SelectedIndex()}; }), 1);
+    EXPECT_THAT(selected, ElementsAre(1, 1)) << "selected before its exchange";
+    fleet.ShowRefresh(window, 0);
+    EXPECT_THAT(readings, ElementsAre("sim-3=40.000000"));
+    EXPECT_EQ(table.DevicePort(2), "sim-3");
+    EXPECT_THAT(fleet.ListedSlots(), ElementsAre(1, 2));
+    const std::vector<FleetOverviewRow> rows = fleet.OverviewRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].port, "sim-2");
+    EXPECT_EQ(rows[1].port, "sim-3");
+
+    simulated->Unplug(1);
+    simulated->Unplug(2);
+    bool ran = false;
+    EXPECT_EQ(fleet.Rediscover([&ran](int) { ran = true; }), -1);
+    EXPECT_FALSE(ran) << "nothing to select";
+}
+
+// Pulled out and back in between two refreshes, the window's own is listed
+// with a dead handle: it is opened anew, not picked again to fail forever.
+TEST_F(FleetMonitorAlarmTest, TheWindowsOwnRepluggedIsOpenedAnew) {
+    simulated->Unplug(0);
+    simulated->Replug(0);
+    EXPECT_EQ(fleet.Rediscover([](int) {}), 1);
+    fleet.ShowRefresh(window, 0);
+    EXPECT_EQ(table.DevicePort(2), "sim-1");
+    EXPECT_THAT(readings, ElementsAre("sim-1=20.000000"));
+}
+
 } // namespace
 } // namespace kelvo
