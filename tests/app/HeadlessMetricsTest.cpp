@@ -65,10 +65,7 @@ TEST(PrometheusScrape, ServerQueryReturnsTheSimulatedReadingFailuresAndAlarm) {
     ASSERT_TRUE(std::filesystem::exists(PROMETHEUS_PATH))
         << "Debian's prometheus is installed by scripts/install-deps";
     TemporaryDirectory folder;
-    const std::filesystem::path monitorFolder = folder / "monitor";
     const std::filesystem::path data = folder / "data";
-    std::filesystem::create_directories(monitorFolder);
-    std::filesystem::copy_file(PLOTRA_PATH, monitorFolder / "Plotra5.ocx");
 
     const int metricsPort = kelvo::test::FreeLoopbackPort();
     const int serverPort = kelvo::test::FreeLoopbackPort();
@@ -77,21 +74,14 @@ TEST(PrometheusScrape, ServerQueryReturnsTheSimulatedReadingFailuresAndAlarm) {
     ASSERT_NE(metricsPort, serverPort);
     const std::string target = "127.0.0.1:" + std::to_string(metricsPort);
     // Every reading above the band's top sets the alarm; its sound is missing.
-    TemporaryDirectory::WriteFile(monitorFolder / "Config.ini",
-                                  "[ConfigInfo]\nReadInterval=1\nUnit=C\nSoundAlarmInner=1\n"
-                                  "SoundAlarmInnerLower=10.00\nSoundAlarmInnerUpper=20.00\n"
-                                  "SoundAlarmInnerFile=missing.wav\n"
-                                  "[Extensions]\nMetricsListen=" +
-                                      target + "\n");
-
-    ChildProcess monitor({KELVOMON_PATH}, monitorFolder,
-                         {{"QT_QPA_PLATFORM", "offscreen"},
-                          {"KELVOMON_SIMULATE", "1"},
-                          {"KELVOMON_SIM_TEMPS", "23.5,err"},
-                          {"KELVO_REGISTRY", (folder / "registry.ini").string()},
-                          {"HOME", folder.Path().string()},
-                          {"TSAN_OPTIONS", MonitorSanitizerOptions()}},
-                         folder / "monitor.log");
+    const auto monitor = kelvo::test::StartHeadlessMonitor(
+        KELVOMON_PATH, PLOTRA_PATH, folder.Path(),
+        "[ConfigInfo]\nReadInterval=1\nUnit=C\nSoundAlarmInner=1\n"
+        "SoundAlarmInnerLower=10.00\nSoundAlarmInnerUpper=20.00\n"
+        "SoundAlarmInnerFile=missing.wav\n"
+        "[Extensions]\nMetricsListen=" +
+            target + "\n",
+        {{"KELVOMON_SIMULATE", "1"}, {"KELVOMON_SIM_TEMPS", "23.5,err"}});
     ASSERT_TRUE(WaitFor(
         [&] {
             const auto answer = kelvo::test::HttpGet(metricsPort, "/metrics", 2s);
@@ -132,10 +122,10 @@ TEST(PrometheusScrape, ServerQueryReturnsTheSimulatedReadingFailuresAndAlarm) {
             30s))
             << alarm;
     }
-    EXPECT_TRUE(monitor.Running()) << "the monitor went on while it was scraped";
+    EXPECT_TRUE(monitor->Running()) << "the monitor went on while it was scraped";
 
     EXPECT_EQ(server.process.Stop(), 0);
-    EXPECT_EQ(monitor.Stop(), 0);
+    EXPECT_EQ(monitor->Stop(), 0);
     std::filesystem::remove_all(data);
     EXPECT_FALSE(std::filesystem::exists(data));
 }
@@ -146,9 +136,6 @@ TEST(PrometheusScrape, ServerQueryReturnsEachThermometersSeriesByItsPort) {
     ASSERT_TRUE(std::filesystem::exists(PROMETHEUS_PATH))
         << "Debian's prometheus is installed by scripts/install-deps";
     TemporaryDirectory folder;
-    const std::filesystem::path monitorFolder = folder / "monitor";
-    std::filesystem::create_directories(monitorFolder);
-    std::filesystem::copy_file(PLOTRA_PATH, monitorFolder / "Plotra5.ocx");
     const int metricsPort = kelvo::test::FreeLoopbackPort();
     const int serverPort = kelvo::test::FreeLoopbackPort();
     ASSERT_GT(metricsPort, 0);
@@ -156,21 +143,16 @@ TEST(PrometheusScrape, ServerQueryReturnsEachThermometersSeriesByItsPort) {
     ASSERT_NE(metricsPort, serverPort);
     const std::string target = "127.0.0.1:" + std::to_string(metricsPort);
     // The second thermometer stands above the band; the first inside it.
-    TemporaryDirectory::WriteFile(monitorFolder / "Config.ini",
-                                  "[ConfigInfo]\nReadInterval=1\nAutoOrManual=1\nUnit=C\n"
-                                  "SoundAlarmInner=1\nSoundAlarmInnerLower=10.00\n"
-                                  "SoundAlarmInnerUpper=20.00\n"
-                                  "[Extensions]\nAllThermometers=1\nMetricsListen=" +
-                                      target + "\n");
-    ChildProcess monitor({KELVOMON_PATH}, monitorFolder,
-                         {{"QT_QPA_PLATFORM", "offscreen"},
-                          {"KELVOMON_SIMULATE", "2"},
-                          {"KELVOMON_SIM_TEMPS", "15.5"},
-                          {"KELVOMON_SIM_TEMPS_2", "31.25"},
-                          {"KELVO_REGISTRY", (folder / "registry.ini").string()},
-                          {"HOME", folder.Path().string()},
-                          {"TSAN_OPTIONS", MonitorSanitizerOptions()}},
-                         folder / "monitor.log");
+    const auto monitor =
+        kelvo::test::StartHeadlessMonitor(KELVOMON_PATH, PLOTRA_PATH, folder.Path(),
+                                          "[ConfigInfo]\nReadInterval=1\nAutoOrManual=1\nUnit=C\n"
+                                          "SoundAlarmInner=1\nSoundAlarmInnerLower=10.00\n"
+                                          "SoundAlarmInnerUpper=20.00\n"
+                                          "[Extensions]\nAllThermometers=1\nMetricsListen=" +
+                                              target + "\n",
+                                          {{"KELVOMON_SIMULATE", "2"},
+                                           {"KELVOMON_SIM_TEMPS", "15.5"},
+                                           {"KELVOMON_SIM_TEMPS_2", "31.25"}});
     ScrapingServer server(folder.Path(), target, serverPort);
 
     // kelvo_temperature_celsius{port=~"sim-.*"}
@@ -199,7 +181,7 @@ TEST(PrometheusScrape, ServerQueryReturnsEachThermometersSeriesByItsPort) {
         << alarm;
 
     EXPECT_EQ(server.process.Stop(), 0);
-    EXPECT_EQ(monitor.Stop(), 0);
+    EXPECT_EQ(monitor->Stop(), 0);
 }
 
 TEST(HeadlessMonitor, TakenPortIsReportedAndTheMonitorStillEndsWhenTold) {

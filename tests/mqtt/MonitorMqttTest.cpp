@@ -28,29 +28,20 @@ using ::testing::HasSubstr;
 
 TEST(MonitorMqtt, ASubscriberSeesDiscoveryTemperatureAlarmAndTheLastWill) {
     TemporaryDirectory folder;
-    const std::filesystem::path monitorFolder = folder / "monitor";
-    std::filesystem::create_directories(monitorFolder);
-    std::filesystem::copy_file(PLOTRA_PATH, monitorFolder / "Plotra5.ocx");
     MosquittoBroker broker(folder.Path());
     ASSERT_TRUE(broker.Start()) << broker.Log();
     MqttSubscriber subscriber(broker.Port());
     ASSERT_TRUE(subscriber.Connected());
 
     // 23.5 and 25 lie inside the band of 20 to 30, 35 above it.
-    TemporaryDirectory::WriteFile(monitorFolder / "Config.ini",
-                                  "[ConfigInfo]\nReadInterval=1\nUnit=F\nSoundAlarmInner=1\n"
-                                  "SoundAlarmInnerLower=68.00\nSoundAlarmInnerUpper=86.00\n"
-                                  "SoundAlarmInnerFile=missing.wav\n"
-                                  "[Extensions]\nMqttBroker=127.0.0.1:" +
-                                      std::to_string(broker.Port()) + "\nMqttTopic=lab/kelvo\n");
-    ChildProcess monitor({KELVOMON_PATH}, monitorFolder,
-                         {{"QT_QPA_PLATFORM", "offscreen"},
-                          {"KELVOMON_SIMULATE", "1"},
-                          {"KELVOMON_SIM_TEMPS", "23.5,35,25"},
-                          {"KELVO_REGISTRY", (folder / "registry.ini").string()},
-                          {"HOME", folder.Path().string()},
-                          {"TSAN_OPTIONS", kelvo::test::MonitorSanitizerOptions()}},
-                         folder / "monitor.log");
+    const auto monitor = kelvo::test::StartHeadlessMonitor(
+        KELVOMON_PATH, PLOTRA_PATH, folder.Path(),
+        "[ConfigInfo]\nReadInterval=1\nUnit=F\nSoundAlarmInner=1\n"
+        "SoundAlarmInnerLower=68.00\nSoundAlarmInnerUpper=86.00\n"
+        "SoundAlarmInnerFile=missing.wav\n"
+        "[Extensions]\nMqttBroker=127.0.0.1:" +
+            std::to_string(broker.Port()) + "\nMqttTopic=lab/kelvo\n",
+        {{"KELVOMON_SIMULATE", "1"}, {"KELVOMON_SIM_TEMPS", "23.5,35,25"}});
 
     char host[HOST_NAME_MAX + 1] = {};
     ::gethostname(host, sizeof host - 1);
@@ -82,8 +73,8 @@ TEST(MonitorMqtt, ASubscriberSeesDiscoveryTemperatureAlarmAndTheLastWill) {
         },
         std::chrono::seconds(30)));
 
-    monitor.Signal(SIGKILL);
-    monitor.WaitForExit();
+    monitor->Signal(SIGKILL);
+    monitor->WaitForExit();
     EXPECT_TRUE(subscriber.WaitForPayload("lab/kelvo/status", "offline", std::chrono::seconds(10)));
 }
 
@@ -91,28 +82,18 @@ TEST(MonitorMqtt, ASubscriberSeesDiscoveryTemperatureAlarmAndTheLastWill) {
 // port, with a discovery entry of its own.
 TEST(MonitorMqtt, EveryThermometerIsPublishedUnderItsPort) {
     TemporaryDirectory folder;
-    const std::filesystem::path monitorFolder = folder / "monitor";
-    std::filesystem::create_directories(monitorFolder);
-    std::filesystem::copy_file(PLOTRA_PATH, monitorFolder / "Plotra5.ocx");
     MosquittoBroker broker(folder.Path());
     ASSERT_TRUE(broker.Start()) << broker.Log();
     MqttSubscriber subscriber(broker.Port());
     ASSERT_TRUE(subscriber.Connected());
-    TemporaryDirectory::WriteFile(monitorFolder / "Config.ini",
-                                  "[ConfigInfo]\nReadInterval=1\nUnit=C\nSoundAlarmInner=1\n"
-                                  "SoundAlarmInnerLower=10.00\nSoundAlarmInnerUpper=30.00\n"
-                                  "SoundAlarmInnerFile=missing.wav\n"
-                                  "[Extensions]\nAllThermometers=1\nMqttBroker=127.0.0.1:" +
-                                      std::to_string(broker.Port()) + "\nMqttTopic=lab/kelvo\n");
-    ChildProcess monitor({KELVOMON_PATH}, monitorFolder,
-                         {{"QT_QPA_PLATFORM", "offscreen"},
-                          {"KELVOMON_SIMULATE", "2"},
-                          {"KELVOMON_SIM_TEMPS", "20"},
-                          {"KELVOMON_SIM_TEMPS_2", "5"},
-                          {"KELVO_REGISTRY", (folder / "registry.ini").string()},
-                          {"HOME", folder.Path().string()},
-                          {"TSAN_OPTIONS", kelvo::test::MonitorSanitizerOptions()}},
-                         folder / "monitor.log");
+    const auto monitor = kelvo::test::StartHeadlessMonitor(
+        KELVOMON_PATH, PLOTRA_PATH, folder.Path(),
+        "[ConfigInfo]\nReadInterval=1\nUnit=C\nSoundAlarmInner=1\n"
+        "SoundAlarmInnerLower=10.00\nSoundAlarmInnerUpper=30.00\n"
+        "SoundAlarmInnerFile=missing.wav\n"
+        "[Extensions]\nAllThermometers=1\nMqttBroker=127.0.0.1:" +
+            std::to_string(broker.Port()) + "\nMqttTopic=lab/kelvo\n",
+        {{"KELVOMON_SIMULATE", "2"}, {"KELVOMON_SIM_TEMPS", "20"}, {"KELVOMON_SIM_TEMPS_2", "5"}});
     EXPECT_TRUE(
         subscriber.WaitForPayload("lab/kelvo/sim-1/temperature", "20", std::chrono::seconds(60)))
         << TemporaryDirectory::ReadFile(folder / "monitor.log");
@@ -129,7 +110,7 @@ TEST(MonitorMqtt, EveryThermometerIsPublishedUnderItsPort) {
             (message.topic.ends_with("_sim-2/temperature/config") && !message.payload.empty());
     }
     EXPECT_TRUE(secondDiscovered);
-    EXPECT_EQ(monitor.Stop(), 0);
+    EXPECT_EQ(monitor->Stop(), 0);
 }
 
 } // namespace

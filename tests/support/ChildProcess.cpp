@@ -186,4 +186,21 @@ std::string MonitorSanitizerOptions() {
     return std::string(inherited == nullptr ? "" : inherited) + " ignore_noninstrumented_modules=1";
 }
 
+std::unique_ptr<ChildProcess> StartHeadlessMonitor(const std::string& program,
+                                                   const std::filesystem::path& chartLibrary,
+                                                   const std::filesystem::path& scratch,
+                                                   const std::string& config,
+                                                   ChildProcess::Variables variables) {
+    const std::filesystem::path folder = scratch / "monitor";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(chartLibrary, folder / "Plotra5.ocx");
+    std::ofstream(folder / "Config.ini", std::ios::binary) << config;
+    variables.insert({{"QT_QPA_PLATFORM", "offscreen"},
+                      {"KELVO_REGISTRY", (scratch / "registry.ini").string()},
+                      {"HOME", scratch.string()},
+                      {"TSAN_OPTIONS", MonitorSanitizerOptions()}});
+    return std::make_unique<ChildProcess>(std::vector<std::string>{program}, folder, variables,
+                                          scratch / "monitor.log");
+}
+
 } // namespace kelvo::test

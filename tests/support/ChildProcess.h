@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -59,5 +60,15 @@ private:
 // its painting hands work to Qt's thread pool, whose locks the sanitizer
 // cannot see; the monitor's own code stays checked.
 std::string MonitorSanitizerOptions();
+
+// The monitor at `program` run as the headless recipe runs it: in the folder
+// scratch/monitor, made with the chart library `chartLibrary` and `config` as
+// its Config.ini; its registry and home in `scratch`, its output in
+// scratch/monitor.log; `variables` add the simulation's settings.
+std::unique_ptr<ChildProcess> StartHeadlessMonitor(const std::string& program,
+                                                   const std::filesystem::path& chartLibrary,
+                                                   const std::filesystem::path& scratch,
+                                                   const std::string& config,
+                                                   ChildProcess::Variables variables);
 
 } // namespace kelvo::test
