@@ -150,13 +150,17 @@ bool SimulatedHidPlatform::ListInterfaces(std::vector<HidInterfaceEntry>& interf
     return true;
 }
 
+bool SimulatedHidPlatform::PluggedPath(const std::string& path, int& number, bool& command) const {
+    return ParsePath(path, number, command) &&
+           static_cast<std::size_t>(number) < thermometers.size() &&
+           thermometers[static_cast<std::size_t>(number)].plugged;
+}
+
 HidHandle SimulatedHidPlatform::Open(const std::string& path) {
     std::lock_guard lock(mutex);
     int number = 0;
     bool command = false;
-    if (!ParsePath(path, number, command) ||
-        static_cast<std::size_t>(number) >= thermometers.size() ||
-        !thermometers[static_cast<std::size_t>(number)].plugged) {
+    if (!PluggedPath(path, number, command)) {
         return invalidHidHandle;
     }
     const HidHandle handle = nextHandle++;
@@ -231,9 +235,7 @@ std::unique_ptr<ExchangeGuard> SimulatedHidPlatform::LockExchange(const std::str
         std::lock_guard lock(mutex);
         int number = 0;
         bool command = false;
-        if (!ParsePath(path, number, command) ||
-            static_cast<std::size_t>(number) >= thermometers.size() ||
-            !thermometers[static_cast<std::size_t>(number)].plugged) {
+        if (!PluggedPath(path, number, command)) {
             return nullptr;
         }
         exchange = thermometers[static_cast<std::size_t>(number)].exchange;

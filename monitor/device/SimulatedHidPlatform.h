@@ -83,6 +83,9 @@ private:
     };
 
     Thermometer& At(int number);
+    // The thermometer number and interface of a path to a thermometer that is
+    // plugged in; the caller holds the lock.
+    bool PluggedPath(const std::string& path, int& number, bool& command) const;
     // The thermometer behind a live handle, or null when the handle is
     // unknown or its thermometer was unplugged since it was opened.
     Thermometer* Live(HidHandle handle, const OpenInterface*& open);
