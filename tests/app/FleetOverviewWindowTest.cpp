@@ -24,6 +24,18 @@ protected:
         }
         return text;
     }
+    // Every thermometer read at once, three of them at 20, 21 and 22 degrees.
+    std::shared_ptr<SimulatedHidPlatform> StartOnThree() {
+        WriteConfig("[ConfigInfo]\r\nAutoOrManual=1\r\nReadInterval=1\r\n"
+                    "[Extensions]\r\nAllThermometers=1\r\n");
+        auto thermometers = std::make_shared<SimulatedHidPlatform>();
+        for (const char* readings : {"20", "21", "22"}) {
+            thermometers->AddThermometer(ParseSimulatedReadings(readings));
+        }
+        StartOn(thermometers);
+        return thermometers;
+    }
+
     const test::UtcTimeZone utc;
 };
 
@@ -59,13 +71,7 @@ TEST_F(FleetOverviewWindowTest, OneRowPerThermometerUpdatedOnEveryPass) {
 // A thermometer pulled out leaves the overview and the metrics at the next
 // second's refresh; one plugged in is read at once; the others read on.
 TEST_F(FleetOverviewWindowTest, ThermometersComeAndGoWhileTheOthersReadOn) {
-    WriteConfig("[ConfigInfo]\r\nAutoOrManual=1\r\nReadInterval=1\r\n"
-                "[Extensions]\r\nAllThermometers=1\r\n");
-    auto thermometers = std::make_shared<SimulatedHidPlatform>();
-    for (const char* readings : {"20", "21", "22"}) {
-        thermometers->AddThermometer(ParseSimulatedReadings(readings));
-    }
-    StartOn(thermometers);
+    const auto thermometers = StartOnThree();
     Tick(readTimerId);
     Tick(readTimerId); // read
     window->ShowThermometers();
@@ -108,13 +114,7 @@ TEST_F(FleetOverviewWindowTest, ThermometersComeAndGoWhileTheOthersReadOn) {
 // listed one, as it always did, but the others keep their slots and are read
 // during that rediscovery instead of pausing for it.
 TEST_F(FleetOverviewWindowTest, ThePickedOnePulledOutLeavesTheOthersReading) {
-    WriteConfig("[ConfigInfo]\r\nAutoOrManual=1\r\nReadInterval=1\r\n"
-                "[Extensions]\r\nAllThermometers=1\r\n");
-    auto thermometers = std::make_shared<SimulatedHidPlatform>();
-    for (const char* readings : {"20", "21", "22"}) {
-        thermometers->AddThermometer(ParseSimulatedReadings(readings));
-    }
-    StartOn(thermometers);
+    const auto thermometers = StartOnThree();
     Tick(readTimerId);
     Tick(readTimerId); // read
     Tick(readTimerId); // hand-off
@@ -150,13 +150,7 @@ TEST_F(FleetOverviewWindowTest, ThePickedOnePulledOutLeavesTheOthersReading) {
 // Each refresh lists the thermometers by slot: one plugged in can be picked
 // at once, and the selection stays on the thermometer the window reads.
 TEST_F(FleetOverviewWindowTest, TheDeviceListFollowsTheThermometersBySlot) {
-    WriteConfig("[ConfigInfo]\r\nAutoOrManual=1\r\nReadInterval=1\r\n"
-                "[Extensions]\r\nAllThermometers=1\r\n");
-    auto thermometers = std::make_shared<SimulatedHidPlatform>();
-    for (const char* readings : {"20", "21", "22"}) {
-        thermometers->AddThermometer(ParseSimulatedReadings(readings));
-    }
-    StartOn(thermometers);
+    const auto thermometers = StartOnThree();
     const auto pick = [this](int entry) {
         window->deviceList->setCurrentIndex(entry);
         window->OnSelchangeDevice();
